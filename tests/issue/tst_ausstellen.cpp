@@ -1,0 +1,474 @@
+// Issuing a captured invoice ("Drucken", "Email ") and the capture preview,
+// driven through the real capture tab of the main window.
+#include "app/core/u_einstellungen.h"
+#include "app/core/u_global.h"
+#include "app/core/u_sprache.h"
+#include "app/core/u_strings.h"
+#include "app/u_main.h"
+#include "capture/u_ausstellen.h"
+#include "capture/u_erfassung.h"
+#include "capture/u_rechnungsnummer.h"
+#include "data/u_dm_datenbank.h"
+#include "output/u_rechnungsbericht.h"
+#include "output/u_vorschau.h"
+#include "output/u_vorschauanzeigen.h"
+#include "output/udm_rechnung_vorschau.h"
+#include "output/udm_rechnungen.h"
+#include "platform/core/clock.h"
+#include "platform/core/dialogs.h"
+#include "platform/dataset/dataset.h"
+#include "platform/report/document.h"
+#include "platform/sql/sqlutil.h"
+#include "tests/support/testprogrammordner.h"
+
+#include <QDateEdit>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+bool cupsBereit()
+{
+    auto run = [](const QStringList &a) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral("lpstat"), a);
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    return run({QStringLiteral("-r")}).contains(QLatin1String("is running"))
+           && run({QStringLiteral("-p"), QStringLiteral("TVX_PDF")}).contains(QLatin1String("TVX_PDF"));
+}
+
+// CUPS with the cups-pdf printer, started when it is not running.
+bool cupsStarten()
+{
+    if (cupsBereit())
+        return true;
+    QProcess p;
+    p.start(QStringLiteral("bash"), {qEnvironmentVariable("TVX_SOURCE_DIR") + QStringLiteral("/tools/start-cups.sh")});
+    p.waitForFinished(60000);
+    return cupsBereit();
+}
+
+QString pdfText(const QString &datei)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), datei, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+// The main window with the capture tab, the invoice and preview modules, wired
+// as the program wires them, on the shipped test data.
+struct Programm {
+    TestProgrammordner ordner{TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen};
+    Tfrm_strings strings;
+    Tdm_datenbank dm;
+    std::unique_ptr<Tfrm_main> f;
+    std::unique_ptr<Tdm_rechnungen> rechnungen;
+    std::unique_ptr<Tdm_rechnung_vorschau> vorschau;
+    TErfassung *e = nullptr;
+
+    Programm()
+    {
+        frm_strings = &strings;
+        setProgrammordner(ordner.ordner());
+        QSettings st(FormStorage::organisation(), FormStorage::organisation());
+        st.clear();
+        st.setValue("Tfrm_main/cb_ersterstart_Checked", "0");
+        st.sync();
+        f = std::make_unique<Tfrm_main>();
+        rechnungen = std::make_unique<Tdm_rechnungen>(f.get());
+        vorschau = std::make_unique<Tdm_rechnung_vorschau>(f.get());
+        e = new TErfassung(f->ts_erfassung);
+        f->onPickerAufbauen = [this] { e->PickerAufbauen(); };
+        f->onPickerOeffnen = [this] { e->PickerOeffnen(); };
+        const TAusstellung a = AusstellungMitRechnungAusgeben();
+        e->setRechnungAusgabe([this, a](QPushButton *k) { btn_rechnungdruckenClick(*e, k, a); });
+        e->setVorschau([this] { btn_re_vorschauClick(*e); });
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        rechnungen->bericht.layoutLaden(ordner.pfad(QStringLiteral("Reports/Rechnung.rtm")));
+        vorschau->bericht.layoutLaden(ordner.pfad(QStringLiteral("Reports/Rechnung.rtm")));
+        Einstellung::set(QStringLiteral("cb_drucker_re"), QStringLiteral("TVX_PDF"));
+        Einstellung::set(QStringLiteral("cb_papier_re"), QStringLiteral("A4"));
+        Einstellung::set(QStringLiteral("cb_zufuhr_re"), QStringLiteral("Default"));
+    }
+    ~Programm()
+    {
+        vorschau.reset();
+        rechnungen.reset();
+        f.reset();
+        Sprache::clearRegistry();
+        frm_strings = nullptr;
+        setProgrammordner(QString());
+    }
+
+    QVariant haupt(const QString &sql) const { return TestProgrammordner::wert(dm.Datenbank_Verbindung.db(), sql); }
+    int positionen() const { return haupt("select count(*) from Artikelpositionen").toInt(); }
+    int protokoll(const QString &text) const
+    {
+        return TestProgrammordner::wert(dm.Datenbank_Verbindung.db(),
+                                        "select count(*) from Protokoll where Aufzeichnung = :t", {{"t", text}})
+            .toInt();
+    }
+
+    static void klick(QWidget *w)
+    {
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+        QApplication::processEvents();
+    }
+    static void tab(QWidget *w)
+    {
+        QTest::keyClick(w, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    void tippen(QWidget *w, const QString &text)
+    {
+        klick(w);
+        if (auto *le = qobject_cast<QLineEdit *>(w))
+            le->selectAll();
+        QTest::keyClicks(w, text);
+    }
+    void erfassen(const QString &kunde = QStringLiteral("1"))
+    {
+        tippen(e->ed_kunde_re, kunde);
+        klick(e->btn_kopfok_stammkunde_re);
+        QVERIFY(e->pnl_details_re->isEnabled());
+    }
+    // The article and quantity of the current row, typed; the row is left in edit.
+    void artikel(const QString &artikel, const QString &menge)
+    {
+        QTRY_VERIFY(e->ed_artikel_re->hasFocus());
+        QTest::keyClicks(e->ed_artikel_re, artikel);
+        tab(e->ed_artikel_re);
+        QTRY_VERIFY(e->ed_menge_re->hasFocus());
+        e->ed_menge_re->selectAll();
+        QTest::keyClicks(e->ed_menge_re, menge);
+        tab(e->ed_menge_re);
+    }
+    // Rows 1 H200 x 3, 2 text only, 3 IT300 x 2 with a text typed last.
+    void dreiPositionen()
+    {
+        erfassen();
+        artikel(QStringLiteral("H200"), QStringLiteral("3"));
+        klick(e->btn_neueposition);
+        tippen(e->ed_text_re, QStringLiteral("Vorarbeiten"));
+        klick(e->btn_neueposition);
+        artikel(QStringLiteral("IT300"), QStringLiteral("2"));
+        tippen(e->ed_text_re, QStringLiteral("zuletzt"));
+    }
+    bool imErfassungsmodus() const
+    {
+        return !e->pnl_kopf_re->isEnabled() && e->pnl_details_re->isEnabled() && e->pnl_fuss_re->isEnabled()
+               && e->tbl_rechnungerfassen->isOpen();
+    }
+    int naechsteNummer() const { return RechnungsnummerErmitteln(1, 20120101); }
+};
+
+class TestAusstellen : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }
+
+    // "Drucken": the rows as the data model says, the number drawn, the job
+    // on the printer, the capture back in header mode.
+    void issuesThroughDrucken()
+    {
+        if (!cupsStarten()) {
+            if (qEnvironmentVariableIsSet("CI"))
+                QFAIL("CUPS does not start");
+            QSKIP("CUPS with TVX_PDF cannot be started here (needs root)");
+        }
+        ScopedScriptedDialogs d;
+        Programm p;
+        const int vorher = p.positionen();
+        const int nummer = p.naechsteNummer();
+        const int ersteId = p.haupt("select max(ID_Artikelpositionen) from Artikelpositionen").toInt() + 1;
+        p.dreiPositionen();
+        p.e->ed_datum_re->setDate(QDate(2024, 3, 15));
+        p.e->re_kopftext_re->setPlainText(QStringLiteral("Zeile eins\nZeile zwei"));
+        p.e->re_fusstext_re->setPlainText(QString());
+
+        Programm::klick(p.e->btn_rechnungdrucken);
+        QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
+
+        QCOMPARE(p.positionen(), vorher + 2);
+        Dataset r;
+        r.setDatabase(p.dm.Datenbank_Verbindung.db());
+        r.setSql(QStringLiteral("select * from Artikelpositionen where Firma = 1 and Periode_re = 20120101 "
+                                "and Rechnung_nr = %1 order by Position_X").arg(nummer));
+        r.open();
+        QCOMPARE(r.recordCount(), 2);
+        const QDateTime maerz(QDate(2024, 3, 15), QTime(0, 0));
+        const struct {
+            int id, pos;
+            const char *artikel;
+            double menge, preis;
+        } soll[] = {{ersteId, 1, "H200", 3, 115}, {ersteId + 1, 3, "IT300", 2, 96}};
+        for (const auto &s : soll) {
+            QCOMPARE(r.value("ID_Artikelpositionen").toInt(), s.id);
+            QCOMPARE(r.value("Position_X").toInt(), s.pos);
+            QCOMPARE(r.value("Artikel").toString(), QString::fromLatin1(s.artikel));
+            QCOMPARE(r.value("Menge").toDouble(), s.menge);
+            QCOMPARE(r.value("Preis").toDouble(), s.preis);
+            QCOMPARE(r.value("Kunde").toInt(), 1);
+            QCOMPARE(r.value("Status").toInt(), 50);
+            QCOMPARE(r.value("Identifikation").toString(), QStringLiteral("RECHNUNG"));
+            QCOMPARE(r.value("ZahlungsStatus").toString(), QStringLiteral("Keine Zahlung"));
+            for (const char *datum : {"Rechnungsdatum", "Valutadatum", "Lieferdatum"})
+                QCOMPARE(r.value(datum).toDateTime(), maerz);
+            QCOMPARE(r.value("Auftragsdatum").toDateTime(), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+            QCOMPARE(r.value("Erfassungzeit").toDateTime(), TestProgrammordner::jetzt());
+            QCOMPARE(r.value("Kopftext").toString(), QStringLiteral("Zeile eins\r\nZeile zwei\r\n"));
+            QCOMPARE(r.value("Fusstext").toString(), QString());
+            QCOMPARE(r.value("Name_EKU").toString(), QString());
+            QCOMPARE(r.value("Text").toString(), s.pos == 3 ? QStringLiteral("zuletzt") : QString());
+            QCOMPARE(r.value("Auftrag_nr").toInt(), 0);
+            // the document's write-back inside the same transaction
+            QVERIFY(r.value("Rechnungsbetrag").toDouble() > 0);
+            r.next();
+        }
+        r.close();
+        // the next save draws the next number; the capture is back in header mode
+        QCOMPARE(p.naechsteNummer(), nummer + 1);
+        QVERIFY(p.e->pnl_kopf_re->isEnabled());
+        QVERIFY(!p.e->pnl_details_re->isEnabled());
+        QVERIFY(!p.e->tbl_rechnungerfassen->isOpen());
+        QVERIFY(p.e->ed_kunde_re->text().isEmpty());
+        QCOMPARE(p.e->ed_datum_re->date(), Clock::today());
+        QVERIFY(!p.e->pb_re->isVisible());
+        QTRY_VERIFY(p.e->ed_kunde_re->hasFocus());
+    }
+
+    // The checks before the transaction: a message, nothing stored, the
+    // capture as it was. Issuing and preview use their own texts.
+    void checks_data()
+    {
+        QTest::addColumn<bool>("vorschau");
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<QString>("meldung");
+        const QString firma = txt("sm_34") + QStringLiteral("\n\n") + txt("sm_35");
+        QTest::newRow("drucken: table closed") << false << "zu" << txt("sm_24");
+        QTest::newRow("drucken: no rows") << false << "leer" << txt("sm_25");
+        QTest::newRow("drucken: blank articles") << false << "blank" << txt("sm_26");
+        QTest::newRow("drucken: no company") << false << "firma" << firma;
+        QTest::newRow("drucken: period") << false << "periode" << txt("sm_36");
+        QTest::newRow("vorschau: table closed") << true << "zu" << txt("sm_39");
+        QTest::newRow("vorschau: no rows") << true << "leer" << txt("sm_40");
+        QTest::newRow("vorschau: blank articles") << true << "blank" << txt("sm_41");
+        QTest::newRow("vorschau: no company") << true << "firma" << txt("sm_42");
+        QTest::newRow("vorschau: period") << true << "periode" << txt("sm_43");
+    }
+    void checks()
+    {
+        QFETCH(bool, vorschau);
+        QFETCH(QString, fall);
+        QFETCH(QString, meldung);
+        ScopedScriptedDialogs d;
+        Programm p;
+        const int vorher = p.positionen();
+        if (fall != QLatin1String("zu")) {
+            p.erfassen();
+            if (fall == QLatin1String("leer")) {
+                p.e->tbl_rechnungerfassen->deleteRow();
+                QVERIFY(p.e->tbl_rechnungerfassen->isEmpty());
+            } else if (fall == QLatin1String("blank")) {
+                p.tippen(p.e->ed_text_re, QStringLiteral("nur Text"));
+            } else {
+                p.artikel(QStringLiteral("H200"), QStringLiteral("1"));
+                if (fall == QLatin1String("firma"))
+                    execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("delete from Firmenstamm"));
+                else
+                    p.e->ed_periode_re->setText(QStringLiteral("2012x"));
+            }
+        }
+        d.clear();
+        if (vorschau)
+            btn_re_vorschauClick(*p.e);
+        else
+            btn_rechnungdruckenClick(*p.e, p.e->btn_rechnungdrucken, AusstellungMitRechnungAusgeben());
+        QCOMPARE(d.texts(), QStringList{meldung});
+        QCOMPARE(p.positionen(), vorher);
+        QCOMPARE(p.haupt("select count(*) from ArtikelpositionenVorschau").toInt(), 0);
+        if (fall != QLatin1String("zu"))
+            QVERIFY(p.imErfassungsmodus());
+    }
+
+    // Failures inside the transaction: sm_38 with the error, a ps_13 log
+    // entry, nothing stored, the capture unchanged; a second attempt draws
+    // the same number.
+    void rollsBack_data()
+    {
+        QTest::addColumn<QString>("fall");
+        QTest::addColumn<QString>("fehler");
+        QTest::newRow("printer missing") << "drucker" << QString();
+        QTest::newRow("article deleted") << "artikel" << txt("ex_5") + QStringLiteral("H200");
+        QTest::newRow("customer vanished") << "kunde" << txt("ex_7");
+        QTest::newRow("email not connected") << "email" << txt("ex_7");
+    }
+    void rollsBack()
+    {
+        QFETCH(QString, fall);
+        QFETCH(QString, fehler);
+        ScopedScriptedDialogs d;
+        Programm p;
+        const int vorher = p.positionen();
+        const int nummer = p.naechsteNummer();
+        p.dreiPositionen();
+        QPushButton *knopf = p.e->btn_rechnungdrucken;
+        if (fall == QLatin1String("drucker"))
+            Einstellung::set(QStringLiteral("cb_drucker_re"), QStringLiteral("GIBT_ES_NICHT"));
+        else if (fall == QLatin1String("artikel"))
+            execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("delete from Artikelstamm where Artikel = 'H200'"));
+        else if (fall == QLatin1String("kunde"))
+            execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("delete from Kundenstamm where Firma = 1 and Kunde = 1"));
+        else
+            knopf = p.e->btn_rechnung_mailen;
+        d.clear();
+        Programm::klick(knopf);
+
+        QCOMPARE(d.texts().size(), 1);
+        const QString text = d.texts().first();
+        QVERIFY2(text.startsWith(txt("sm_38")), qPrintable(text));
+        const QString grund = text.mid(txt("sm_38").size());
+        QVERIFY(!grund.isEmpty());
+        if (!fehler.isEmpty())
+            QCOMPARE(grund, fehler);
+        QCOMPARE(p.protokoll((txt("ps_13") + grund).left(150)), 1);
+        QCOMPARE(p.positionen(), vorher);
+        QCOMPARE(p.naechsteNummer(), nummer);
+        QVERIFY(p.imErfassungsmodus());
+        QCOMPARE(p.e->tbl_rechnungerfassen->recordCount(), 3);
+        QVERIFY(p.e->pb_re->isVisible());
+        QVERIFY(!inTransaction(p.dm.Datenbank_Verbindung.db()));
+    }
+
+    // The preview: rows exist only while it is shown, under the session id
+    // with Status -1; afterwards nothing is left and no number is used.
+    void previewLeavesNothing()
+    {
+        ScopedScriptedDialogs d;
+        Programm p;
+        const int vorher = p.positionen();
+        const int nummer = p.naechsteNummer();
+        // a leftover of this session from an earlier run is cleared first;
+        // another session's rows stay untouched
+        execSql(p.dm.Datenbank_Verbindung.db(), 
+            QStringLiteral("insert into ArtikelpositionenVorschau (ID_Artikelpositionen, Firma, Periode_re, Rechnung_nr, "
+                           "Status, BenutzerSession, Artikel) values (900, 1, 20120101, %1, -1, '%2', 'H200'), "
+                           "(901, 1, 20120101, %1, -1, '999999999999999', 'H200')")
+                .arg(nummer).arg(SessionKennung));
+        p.dreiPositionen();
+        QStringList waehrend;
+        int seiten = 0;
+        p.vorschau->anzeigen = [&](std::shared_ptr<const rpt::ReportDocument> doc) {
+            seiten = doc->pageCount();
+            waehrend << p.haupt(QStringLiteral("select group_concat(Position_X || ':' || Artikel || ':' || Status || ':' "
+                                               "|| Rechnung_nr, ',') from (select * from ArtikelpositionenVorschau "
+                                               "where BenutzerSession = '%1' order by Position_X)").arg(SessionKennung))
+                            .toString();
+        };
+        Programm::klick(p.e->btn_re_vorschau);
+        QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
+        QCOMPARE(seiten, 1);
+        QCOMPARE(waehrend, QStringList{QStringLiteral("1:H200:-1:%1,3:IT300:-1:%1").arg(nummer)});
+        QCOMPARE(p.haupt(QStringLiteral("select count(*) from ArtikelpositionenVorschau where BenutzerSession = '%1'")
+                             .arg(SessionKennung)).toInt(), 0);
+        QCOMPARE(p.haupt("select count(*) from ArtikelpositionenVorschau").toInt(), 1);
+        QCOMPARE(p.positionen(), vorher);
+        QCOMPARE(p.naechsteNummer(), nummer);
+        QVERIFY(p.imErfassungsmodus());
+        QCOMPARE(p.e->pb_re->value(), 0);
+        QVERIFY(!inTransaction(p.dm.Datenbank_Verbindung.db()));
+    }
+
+    // An unknown article in the preview rolls back and logs sm_45.
+    void previewRollsBack()
+    {
+        ScopedScriptedDialogs d;
+        Programm p;
+        p.dreiPositionen();
+        execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("delete from Artikelstamm where Artikel = 'H200'"));
+        bool gezeigt = false;
+        p.vorschau->anzeigen = [&](std::shared_ptr<const rpt::ReportDocument>) { gezeigt = true; };
+        d.clear();
+        Programm::klick(p.e->btn_re_vorschau);
+        const QString fehler = txt("ex_5") + QStringLiteral("H200");
+        QCOMPARE(d.texts(), QStringList{txt("sm_38") + fehler});
+        QVERIFY(!gezeigt);
+        QCOMPARE(p.protokoll(txt("sm_45") + fehler), 1);
+        QCOMPARE(p.haupt("select count(*) from ArtikelpositionenVorschau").toInt(), 0);
+        QVERIFY(p.imErfassungsmodus());
+    }
+
+    // With Swiss rounding the preview shows the VAT and total of the printed
+    // invoice: net 10.12 at 20 % gives VAT 2.00 and total 12.10 on both.
+    void previewAmountsEqualPrinted()
+    {
+        const bool cups = cupsStarten();
+        ScopedScriptedDialogs d;
+        Programm p;
+        execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("update Artikelstamm set Preis1 = 10.12, MWST = 1 where Artikel = 'IT300'"));
+        execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("update Kundenstamm set MWST = 1 where Kunde = 1"));
+        Einstellung::set(QStringLiteral("cb_rappenrundung"), true);
+        Einstellung::set(QStringLiteral("ed_mwst_a"), QStringLiteral("20"));
+        p.erfassen();
+        p.artikel(QStringLiteral("IT300"), QStringLiteral("1"));
+
+        QTemporaryDir tmp;
+        const QString datei = tmp.filePath(QStringLiteral("vorschau.pdf"));
+        // the real preview window, closed once it shows the pages
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(frm_vorschau || QApplication::activeModalWidget());
+            auto *w = qobject_cast<Tfrm_vorschau *>(QApplication::activeModalWidget());
+            QVERIFY(w);
+            if (const QString o = qEnvironmentVariable("TVX_BILDER"); !o.isEmpty())
+                w->grab().save(o + QStringLiteral("/vorschau.png"));
+            w->close();
+        });
+        const auto standard = p.vorschau->anzeigen;
+        p.vorschau->anzeigen = [&](std::shared_ptr<const rpt::ReportDocument> doc) {
+            rpt::writePdf(*doc, datei);
+            standard(doc);
+        };
+        Programm::klick(p.e->btn_re_vorschau);
+        QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
+        QCOMPARE(p.vorschau->summen().klasse[0], 10.12);
+        QCOMPARE(p.vorschau->summen().mwst[0], 2.00);
+        QCOMPARE(p.vorschau->summen().gesamt, 12.10);
+        const QString text = pdfText(datei);
+        QVERIFY2(text.contains(QLatin1String("2,00")) && text.contains(QLatin1String("12,10")), qPrintable(text));
+        QVERIFY(!text.contains(QLatin1String("2,02")));
+
+        if (!cups)
+            QSKIP("CUPS with TVX_PDF cannot be started here: the printed side is not compared");
+        const int nummer = p.naechsteNummer();
+        Programm::klick(p.e->btn_rechnungdrucken);
+        QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
+        QCOMPARE(p.rechnungen->bericht.summen().mwst[0], p.vorschau->summen().mwst[0]);
+        QCOMPARE(p.rechnungen->bericht.summen().gesamt, p.vorschau->summen().gesamt);
+        QCOMPARE(p.haupt(QStringLiteral("select Rechnungsbetrag from Artikelpositionen where Rechnung_nr = %1 "
+                                        "and Periode_re = 20120101").arg(nummer)).toDouble(), 12.10);
+        QCOMPARE(p.haupt(QStringLiteral("select MWSTABetrag_O from Artikelpositionen where Rechnung_nr = %1 "
+                                        "and Periode_re = 20120101").arg(nummer)).toDouble(), 2.00);
+    }
+};
+
+QTEST_MAIN(TestAusstellen)
+#include "tst_ausstellen.moc"
