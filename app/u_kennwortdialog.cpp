@@ -203,7 +203,7 @@ bool KennwortFuerStart(bool fragen, bool schluesselbund, QWidget *parent,
 
 // ---- changing the password -----------------------------------------------------
 
-void KennwortAendern(QWidget *parent, bool schluesselbund)
+bool KennwortAendern(QWidget *parent, bool schluesselbund)
 {
     if (!dm_datenbank || !dm_datenbank->Datenbank_Verbindung.Connected())
         throw TvxError(txt("kw_11").arg(QString()));
@@ -215,7 +215,7 @@ void KennwortAendern(QWidget *parent, bool schluesselbund)
     } wischen{d};
     for (;;) {
         if (d.exec() != QDialog::Accepted)
-            return;
+            return schluesselbund;
         // the old password proves that the user may change it
         if (d.ed_altes_kennwort->text() == Kennwort::aktuell())
             break;
@@ -229,16 +229,15 @@ void KennwortAendern(QWidget *parent, bool schluesselbund)
         Kennwort::wischen(neu);
         Protokollieren(txt("kw_11").arg(e.text()).left(150));
         Dialogs::instance().warning(txt("kw_11").arg(e.text()));
-        return;
+        return schluesselbund;
     }
     // the connection strings carry the password for a later reopening
     dm_datenbank->Datenbank_Verbindung.ConnectionString = HauptVerbindungstext(Programmordner());
     dm_datenbank->Datenbank_Verbindung_Lokal.ConnectionString = LokalVerbindungstext(Programmordner());
-    const bool behalten = d.cb_schluesselbund->isChecked();
-    Einstellung::set(QStringLiteral("cb_schluesselbund"), behalten);
+    bool behalten = d.cb_schluesselbund->isChecked();
     QString fehler;
     if (behalten && !Schluesselbund::speichern(konto(), neu, &fehler)) {
-        Einstellung::set(QStringLiteral("cb_schluesselbund"), false);
+        behalten = false;
         Dialogs::instance().warning(txt("kw_13").arg(fehler));
     } else if (!behalten) {
         Schluesselbund::entfernen(konto());
@@ -247,6 +246,7 @@ void KennwortAendern(QWidget *parent, bool schluesselbund)
     vermerken();
     Protokollieren(txt("kw_10"));
     Dialogs::instance().message(txt("kw_10"));
+    return behalten;
 }
 
 // ---- first start of an installed program ---------------------------------------

@@ -66,8 +66,9 @@ bool EigenesKennwortVermerkt();
 extern std::function<QString(int versuch)> KennwortAbfrage;
 
 // "Datenbank-Kennwort ändern": asks, re-keys both files, keeps or removes the
-// key-store entry. Messages in the interface language.
-void KennwortAendern(QWidget *parent, bool schluesselbund);
+// key-store entry. Messages in the interface language. Returns whether the
+// key store holds the password now (schluesselbund when nothing changed).
+bool KennwortAendern(QWidget *parent, bool schluesselbund);
 
 // First start of an installed program without databases: the set-up dialog.
 // true when the databases now exist and the password is set.

@@ -122,7 +122,6 @@ Tfrm_main::Tfrm_main(QWidget *parent) : QMainWindow(parent)
     buildArtikelTab();
     buildEinstellungenTab();
     buildDruckTab();
-    buildPersistedPlaceholders();
 
     connect(pc_main, &QTabWidget::currentChanged, this, [this] { guarded([this] { pc_mainChange(); }); });
     connect(btn_close, &QPushButton::clicked, this, &QWidget::close);
@@ -140,18 +139,13 @@ Tfrm_main::Tfrm_main(QWidget *parent) : QMainWindow(parent)
     qApp->installEventFilter(this);
     FocusColour::install(this, Fokusfarbe);
 
-    // FormCreate: the shared text buffer
-    TextPuffer.clear();
-    TextNichtUebergeben = false;
-
-    m_storage = new FormStorage(this);
+    m_storage = new FormStorage(this, m_einstellungen);
     Sprache::registerWindow(QStringLiteral("Main"), this);
 }
 
 Tfrm_main::~Tfrm_main()
 {
     qApp->removeEventFilter(this);
-    Einstellung::setSource(nullptr);
     delete m_storage;
     if (frm_main == this)
         frm_main = nullptr;
@@ -391,7 +385,9 @@ void Tfrm_main::buildEinstellungenTab()
     h5->addStretch(1);
     v->addWidget(p5);
     connect(btn_kennwortaendern, &QPushButton::clicked, this,
-            [this] { guarded([this] { KennwortAendern(this, cb_schluesselbund->isChecked()); }); });
+            [this] {
+                guarded([this] { cb_schluesselbund->setChecked(KennwortAendern(this, cb_schluesselbund->isChecked())); });
+            });
     v->addStretch(1);
 }
 
@@ -612,33 +608,7 @@ void Tfrm_main::ed_fileButtonClick()
         tbl_firmen->field(QStringLiteral("LogoPfad")).setValue(QDir::toNativeSeparators(datei));
 }
 
-void Tfrm_main::buildPersistedPlaceholders()
-{
-    // Controls that the capture and overview tabs place in their layouts; they
-    // exist from the start so the settings reach them by name.
-    auto hiddenEdit = [](QWidget *parent, const QString &name) {
-        auto *e = named(new QLineEdit(parent), name);
-        e->setVisible(false);
-        return e;
-    };
-    ed_markergruen = hiddenEdit(ts_uebersicht, QStringLiteral("ed_markergruen"));
-    ed_markerrot1 = hiddenEdit(ts_uebersicht, QStringLiteral("ed_markerrot1"));
-    ed_markerrot2 = hiddenEdit(ts_uebersicht, QStringLiteral("ed_markerrot2"));
-    ed_markerrot3 = hiddenEdit(ts_uebersicht, QStringLiteral("ed_markerrot3"));
-    ed_markerrot = hiddenEdit(ts_uebersicht, QStringLiteral("ed_markerrot"));
-    ed_markergelb = hiddenEdit(ts_uebersicht, QStringLiteral("ed_markergelb"));
-    ed_markerblau = hiddenEdit(ts_uebersicht, QStringLiteral("ed_markerblau"));
-    ed_markerneutral = hiddenEdit(ts_uebersicht, QStringLiteral("ed_markerneutral"));
-    ed_periode_re = hiddenEdit(ts_erfassung, QStringLiteral("ed_periode_re"));
-    re_fusstext_re = named(new QPlainTextEdit(ts_erfassung), QStringLiteral("re_fusstext_re"));
-    re_fusstext_re->setVisible(false);
-    ed_datum_re = named(new QDateEdit(ts_erfassung), QStringLiteral("ed_datum_re"));
-    ed_datum_re->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    ed_datum_re->setCalendarPopup(true);
-    ed_datum_re->setVisible(false);
-    cb_ersterstart = named(new QCheckBox(this), QStringLiteral("cb_ersterstart"));
-    cb_ersterstart->setVisible(false);
-}
+void Tfrm_main::einstellungenAnzeigen() { m_storage->anzeigen(); }
 
 bool Tfrm_main::istMehrzeiligesFeld(const QString &name)
 {
@@ -712,33 +682,37 @@ void Tfrm_main::FormStorage1RestorePlacement()
     if (st.value(QStringLiteral("Maximized")).toInt() == 1)
         setWindowState(windowState() | Qt::WindowMaximized);
     st.endGroup();
-    if (cb_drucker_re->currentText().trimmed().isEmpty())
-        Einstellung::set(QStringLiteral("cb_drucker_re"), QStringLiteral("Default"));
-    if (cb_papier_re->currentText().trimmed().isEmpty())
-        Einstellung::set(QStringLiteral("cb_papier_re"), QStringLiteral("A4"));
-    if (cb_zufuhr_re->currentText().trimmed().isEmpty())
-        Einstellung::set(QStringLiteral("cb_zufuhr_re"), QStringLiteral("Default"));
+    einstellungenAendern([](TEinstellungen &e) {
+        if (e.drucker.trimmed().isEmpty())
+            e.drucker = QStringLiteral("Default");
+        if (e.papier.trimmed().isEmpty())
+            e.papier = QStringLiteral("A4");
+        if (e.zufuhr.trimmed().isEmpty())
+            e.zufuhr = QStringLiteral("Default");
+    });
 }
 
 void Tfrm_main::ErsterStartVorgaben(int sprache)
 {
     const ErststartVorgaben v = ErststartVorgabenFuer(sprache);
-    Einstellung::set(QStringLiteral("ed_waehrung"), v.waehrung);
-    Einstellung::set(QStringLiteral("re_kopftextvorschlag_re"), QStringList{v.kopftextvorschlag});
-    Einstellung::set(QStringLiteral("re_fusstextvorschlag_re"), QStringList{v.fusstextvorschlag});
-    Einstellung::set(QStringLiteral("ed_gutschrifttext_re"), v.gutschrifttext);
-    Einstellung::set(QStringLiteral("ed_markergruen"), v.markergruen);
-    Einstellung::set(QStringLiteral("ed_markerrot1"), v.markerrot1);
-    Einstellung::set(QStringLiteral("ed_markerrot2"), v.markerrot2);
-    Einstellung::set(QStringLiteral("ed_markerrot3"), v.markerrot3);
-    Einstellung::set(QStringLiteral("ed_markerrot"), v.markerrot);
-    Einstellung::set(QStringLiteral("ed_markergelb"), v.markergelb);
-    Einstellung::set(QStringLiteral("ed_markerblau"), v.markerblau);
-    Einstellung::set(QStringLiteral("ed_subject_re"), v.subject);
-    // the body is emptied and then receives its one line
-    Einstellung::set(QStringLiteral("me_body_re"), QStringList{v.body});
-    // e-invoices are a German obligation; other interfaces switch them on themselves
-    Einstellung::set(QStringLiteral("cb_erechnung"), sprache == 0);
+    einstellungenAendern([&](TEinstellungen &e) {
+        e.waehrung = v.waehrung;
+        e.kopftextvorschlag = QStringList{v.kopftextvorschlag};
+        e.fusstextvorschlag = QStringList{v.fusstextvorschlag};
+        e.gutschrifttext = v.gutschrifttext;
+        e.markergruen = v.markergruen;
+        e.markerrot1 = v.markerrot1;
+        e.markerrot2 = v.markerrot2;
+        e.markerrot3 = v.markerrot3;
+        e.markerrot = v.markerrot;
+        e.markergelb = v.markergelb;
+        e.markerblau = v.markerblau;
+        e.betreff = v.subject;
+        // the body is emptied and then receives its one line
+        e.mailtext = QStringList{v.body};
+        // e-invoices are a German obligation; other interfaces switch them on themselves
+        e.erechnung = sprache == 0;
+    });
 }
 
 void Tfrm_main::FormShow()
@@ -758,21 +732,22 @@ void Tfrm_main::FormShow()
     Fokusfarbe = QColor(0x00, 0xFF, 0xFF);
     SmtpVoranstellen = cb_gsmtpvoranstellen->isChecked();
     SessionKennung = NeueSessionKennung();
-    ed_datum_re->setDate(Clock::today());
+    if (ed_datum_re)
+        ed_datum_re->setDate(Clock::today());
     MwStKuerzel = txt("sko_1");
     // 8: the e-mail attachment folder
     if (!QFileInfo(Programmordner() + QStringLiteral("EMAILS")).isDir())
         Protokollieren(txt("ps_12"));
     // 9: first start
-    if (cb_ersterstart->isChecked()) {
-        cb_ersterstart->setChecked(false);
+    if (m_einstellungen.ersterStart) {
+        m_einstellungen.ersterStart = false;
         if (onErsterStartSprache)
             onErsterStartSprache();
         ErsterStartVorgaben(rg_sprache->itemIndex());
     }
     // 10: a failure here ends the start-up before any database is opened
     try {
-        SpracheLaden(rg_sprache->itemIndex(), Programmordner());
+        SpracheLaden(rg_sprache->itemIndex(), Programmordner(), m_einstellungen.layout);
     } catch (...) {
         m_startupFailed = true;
         throw;
@@ -868,7 +843,7 @@ void Tfrm_main::Statusmeldung(const QString &text, int millisekunden)
     m_statusUhr->start(millisekunden);
 }
 
-void Tfrm_main::rg_spracheClick(int index) { SpracheLaden(index, Programmordner()); }
+void Tfrm_main::rg_spracheClick(int index) { SpracheLaden(index, Programmordner(), m_einstellungen.layout); }
 
 void Tfrm_main::pc_mainChange()
 {

@@ -1,5 +1,7 @@
 #pragma once
 #include <QMainWindow>
+
+#include "app/core/u_einstellungen.h"
 #include <functional>
 
 class QCheckBox;
@@ -95,14 +97,24 @@ public:
     QLineEdit *ed_ustidnr_fi = nullptr, *ed_steuernummer_fi = nullptr, *ed_kontakt_fi = nullptr,
               *ed_telefon_fi = nullptr, *ed_email_fi = nullptr, *ed_iban_fi = nullptr, *ed_bic_fi = nullptr;
 
-    // Persisted controls of other tabs, placed there by their builders
+    // Controls of the capture and overview tabs, set by the wiring once those
+    // tabs exist (null before); the settings among them are bound at start-up.
     QLineEdit *ed_markergruen = nullptr, *ed_markerrot1 = nullptr, *ed_markerrot2 = nullptr,
               *ed_markerrot3 = nullptr, *ed_markerrot = nullptr, *ed_markergelb = nullptr,
               *ed_markerblau = nullptr, *ed_markerneutral = nullptr;
     QLineEdit *ed_periode_re = nullptr;
     QPlainTextEdit *re_fusstext_re = nullptr;
     QDateEdit *ed_datum_re = nullptr;
-    QCheckBox *cb_ersterstart = nullptr;
+
+    // The settings record, kept in step with the controls of the settings tabs.
+    const TEinstellungen &einstellungen() const { return m_einstellungen; }
+    // Changes the record in code and shows the result in the controls.
+    template <class F> void einstellungenAendern(F &&aendern)
+    {
+        aendern(m_einstellungen);
+        einstellungenAnzeigen();
+    }
+    void einstellungenAnzeigen();
 
     // Seams for the tabs that other subsystems fill.
     std::function<void()> onUebersichtOeffnen;   // tab change to the overview
@@ -144,11 +156,11 @@ private:
     void buildArtikelTab();
     void buildEinstellungenTab();
     void buildDruckTab();
-    void buildPersistedPlaceholders();
     void fillPrinterLists();
 
     void buildERechnungGruppe(QBoxLayout *ziel);
 
+    TEinstellungen m_einstellungen;
     FormStorage *m_storage = nullptr;
     ComboBoxBinding *m_landFiBindung = nullptr;
     bool m_shown = false;

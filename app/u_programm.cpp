@@ -26,12 +26,12 @@ TProgrammfenster::TProgrammfenster()
     land = std::make_unique<Tfrm_land>();
     frm_land = land.get();
     vorschau = std::make_unique<Tfrm_vorschau>(main.get());
-    kunden = std::make_unique<Tfrm_kundenstammdaten>();
+    kunden = std::make_unique<Tfrm_kundenstammdaten>(main->einstellungen());
     texteerfassen = std::make_unique<Tfrm_texteerfassen>(main.get());
     frm_texteerfassen = texteerfassen.get();
     kopftext = std::make_unique<Tfrm_kopftext>(main.get());
     frm_kopftext = kopftext.get();
-    artikel = std::make_unique<Tfrm_artikelstammdaten>();
+    artikel = std::make_unique<Tfrm_artikelstammdaten>(main->einstellungen());
     initialisieren = std::make_unique<Tfrm_datenbankinitialisieren>(main.get());
 
     verdrahten(); // connects the windows' seams

@@ -1,3 +1,4 @@
+#include "app/core/u_einstellungen.h"
 #include "app/core/u_global.h"
 #include "app/core/u_land.h"
 #include "app/core/u_strings.h"
@@ -24,25 +25,56 @@
 #include <QSpinBox>
 
 namespace {
-// Shows a master-data window with its hand-over button and moves it to the
-// given number through its invokable "Ansteuern" when it has one; a failed
-// move is ignored.
-void zurUebergabeZeigen(QWidget *fenster, const QString &nummer)
+// Shows a master-data window, with its hand-over button only when the capture
+// asks for a number, and moves it to that number (a failed move is ignored).
+template <class Fenster> void stammfensterZeigen(Fenster *fenster, bool uebergabe, const QString &nummer = {})
 {
     if (!fenster)
         return;
-    if (auto *b = fenster->findChild<QPushButton *>(QStringLiteral("btn_uebergeben")))
-        b->setVisible(true);
+    fenster->btn_uebergeben->setVisible(uebergabe);
     fenster->show();
     fenster->raise();
     fenster->activateWindow();
-    if (!nummer.isEmpty() && fenster->metaObject()->indexOfMethod("Ansteuern(QString)") >= 0) {
-        try {
-            QMetaObject::invokeMethod(fenster, "Ansteuern", Q_ARG(QString, nummer));
-        } catch (...) {
-        }
-    }
+    if (uebergabe && !nummer.isEmpty())
+        fenster->Ansteuern(nummer);
 }
+
+// The capture tab's view of the program: the main window's settings, the text
+// dialogs and the master-data windows.
+class TProgrammumgebung : public QObject, public TErfassungsumgebung {
+public:
+    explicit TProgrammumgebung(Tfrm_main *m) : QObject(m), m_main(m) {}
+
+    const TEinstellungen &einstellungen() const override { return m_main->einstellungen(); }
+
+    std::optional<QStringList> kopftextBearbeiten(const QString &caption, const QString &uebergabe,
+                                                  const QStringList &zeilen) override
+    {
+        if (!frm_kopftext)
+            return std::nullopt;
+        QStringList text = zeilen;
+        if (!KopftextBearbeiten(frm_kopftext, text, caption, uebergabe))
+            return std::nullopt;
+        return text;
+    }
+
+    void zusatztextBearbeiten(Dataset *positionen, const QString &feld) override
+    {
+        if (!frm_texteerfassen)
+            return;
+        frm_texteerfassen->setDataSource(positionen, feld);
+        frm_texteerfassen->exec();
+    }
+
+    void kundenfensterZeigen(const QString &kunde) override { stammfensterZeigen(frm_kundenstammdaten, true, kunde); }
+    void artikelfensterZeigen(const QString &artikel) override
+    {
+        stammfensterZeigen(frm_artikelstammdaten, true, artikel);
+    }
+
+private:
+    Tfrm_main *m_main;
+};
 } // namespace
 
 void ERechnungVerdrahten()
@@ -59,27 +91,11 @@ void verdrahten()
         frm_land->exec();
     };
     // the hand-over buttons show only when the capture opens the windows
-    QObject::connect(m->btn_artikel, &QPushButton::clicked, m, [] {
-        if (auto *b = frm_artikelstammdaten->findChild<QPushButton *>(QStringLiteral("btn_uebergeben")))
-            b->setVisible(false);
-        frm_artikelstammdaten->show();
-        frm_artikelstammdaten->raise();
-        frm_artikelstammdaten->activateWindow();
-    });
-    QObject::connect(m->btn_kunden, &QPushButton::clicked, m, [] {
-        if (auto *b = frm_kundenstammdaten->findChild<QPushButton *>(QStringLiteral("btn_uebergeben")))
-            b->setVisible(false);
-        frm_kundenstammdaten->show();
-        frm_kundenstammdaten->raise();
-        frm_kundenstammdaten->activateWindow();
-    });
+    QObject::connect(m->btn_artikel, &QPushButton::clicked, m, [] { stammfensterZeigen(frm_artikelstammdaten, false); });
+    QObject::connect(m->btn_kunden, &QPushButton::clicked, m, [] { stammfensterZeigen(frm_kundenstammdaten, false); });
     // "Rechnung Vorschau" of the customer window: the selected invoice on screen
     frm_kundenstammdaten->onRechnungVorschau = [m](int firma, int periode, int nummer) {
-        TRechnungsausgabe a;
-        a.drucker = Einstellung::text(QStringLiteral("cb_drucker_re"));
-        a.papier = Einstellung::text(QStringLiteral("cb_papier_re"));
-        a.zufuhr = Einstellung::text(QStringLiteral("cb_zufuhr_re"));
-        a.kopien = m->ed_anzahl_re ? m->ed_anzahl_re->value() : 1;
+        TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen(m->einstellungen());
         a.suffixW = true;
         a.drucken = true;
         a.bildschirm = true;
@@ -91,29 +107,16 @@ void verdrahten()
     new TSqlKonsole(m->pnl_sql);
 
     // the capture tab and its pickers
-    auto *erf = new TErfassung(m->ts_erfassung);
+    auto *erf = new TErfassung(m->ts_erfassung, *new TProgrammumgebung(m));
+    m->ed_datum_re = erf->ed_datum_re;
+    m->ed_periode_re = erf->ed_periode_re;
+    m->re_fusstext_re = erf->re_fusstext_re;
     m->onPickerAufbauen = [erf] {
         erf->PickerAufbauen();
         // the first thing a user types is a customer number
         erf->ed_kunde_re->setFocus(Qt::OtherFocusReason);
     };
     m->onPickerOeffnen = [erf] { erf->PickerOeffnen(); };
-    erf->onKundenfensterZeigen = [](const QString &kunde) { zurUebergabeZeigen(frm_kundenstammdaten, kunde); };
-    erf->onArtikelfensterZeigen = [](const QString &artikel) { zurUebergabeZeigen(frm_artikelstammdaten, artikel); };
-    erf->onKopftextZeigen = [](const QString &caption, const QString &uebergabe, const QStringList &zeilen) {
-        if (!frm_kopftext)
-            return;
-        frm_kopftext->setWindowTitle(caption);
-        frm_kopftext->setTransferCaption(uebergabe);
-        frm_kopftext->setLines(zeilen);
-        frm_kopftext->exec();
-    };
-    erf->onZusatztextZeigen = [](Dataset *positionen, const QString &feld) {
-        if (!frm_texteerfassen)
-            return;
-        frm_texteerfassen->setDataSource(positionen, feld);
-        frm_texteerfassen->exec();
-    };
     // issuing and the capture preview; "Email " hands the PDF of the e-mail
     // folder to the mail program
     TAusstellung ausstellung = AusstellungMitRechnungAusgeben();
@@ -128,9 +131,10 @@ void verdrahten()
         bool draussen = false;
     };
     auto stand = std::make_shared<Ausgabestand>();
-    ausstellung.rechnungAusgeben = [rendern = ausstellung.rechnungAusgeben, stand](int firma, int periode, int nummer,
+    ausstellung.rechnungAusgeben = [rendern = ausstellung.rechnungAusgeben, stand](const TEinstellungen &einstellungen,
+                                                                                     int firma, int periode, int nummer,
                                                                                      bool email) {
-        TAusgabeFolge folge = rendern(firma, periode, nummer, email);
+        TAusgabeFolge folge = rendern(einstellungen, firma, periode, nummer, email);
         stand->nummer = nummer;
         stand->email = email;
         if (!email) {
@@ -160,7 +164,12 @@ void verdrahten()
     erf->setVorschau([erf] { btn_re_vorschauClick(*erf); });
 
     // the overview tab, opened whenever it becomes the active page
-    auto *uebersicht = new TUebersicht(m->ts_uebersicht);
+    auto *uebersicht = new TUebersicht(m->ts_uebersicht, m->einstellungen());
+    // the legend texts are settings; the main window binds them at start-up
+    const QList<QLineEdit **> legenden = {&m->ed_markergruen, &m->ed_markerrot1, &m->ed_markerrot2, &m->ed_markerrot3,
+                                          &m->ed_markerrot,   &m->ed_markergelb, &m->ed_markerblau, &m->ed_markerneutral};
+    for (int i = 0; i < legenden.size() && i < uebersicht->legenden.size(); ++i)
+        *legenden[i] = uebersicht->legenden[i];
     m->onUebersichtOeffnen = [uebersicht] { uebersicht->Oeffnen(); };
 
     // electronic invoices in the filed and mailed PDFs and the XRechnung button

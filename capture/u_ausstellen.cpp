@@ -1,5 +1,6 @@
 #include "capture/u_ausstellen.h"
 
+#include "app/core/u_einstellungen.h"
 #include "app/core/u_global.h"
 #include "app/core/u_sicherung.h"
 #include "app/core/u_strings.h"
@@ -95,7 +96,7 @@ bool ErfassungPruefen(TErfassung &e, const TPruefTexte &texte, int &periode)
         return false;
     }
     // 7: a rate text that is no number stops here with its conversion error
-    MwstSaetzeLaden();
+    MwstSaetzeLaden(e.einstellungen());
     return true;
 }
 
@@ -306,7 +307,7 @@ void btn_rechnungdruckenClick(TErfassung &e, QPushButton *knopf, const TAusstell
             if (a.emailOrdnerLeeren)
                 a.emailOrdnerLeeren();
         }
-        folge = a.rechnungAusgeben(AktuelleFirma, periode, nummer, email);
+        folge = a.rechnungAusgeben(e.einstellungen(), AktuelleFirma, periode, nummer, email);
         // an invoice nobody saw is not stored (its customer row is gone, say)
         if (!folge.erzeugt)
             throw ETestException(txt("ex_7"));
@@ -333,8 +334,8 @@ void btn_rechnungdruckenClick(TErfassung &e, QPushButton *knopf, const TAusstell
     try {
         const QStringList dateien = folge.zustellen ? folge.zustellen() : QStringList();
         if (email)
-            a.rechnungMailen(AktuelleFirma, kunde, Einstellung::text(QStringLiteral("ed_subject_re")), dateien,
-                             Einstellung::lines(QStringLiteral("me_body_re")).join(QStringLiteral("\r\n")));
+            a.rechnungMailen(AktuelleFirma, kunde, e.einstellungen().betreff, dateien,
+                             e.einstellungen().mailtext.join(QStringLiteral("\r\n")));
     } catch (const TvxError &x) {
         ZustellfehlerMelden(nummer, email, x.text());
     } catch (const std::exception &x) {

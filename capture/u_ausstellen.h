@@ -17,6 +17,7 @@
 class Dataset;
 class QPushButton;
 class TErfassung;
+struct TEinstellungen;
 
 // What the document run reports back to the save.
 struct TAusgabeFolge {
@@ -32,7 +33,9 @@ struct TAusstellung {
     // the printer (email false) or as PDF for the e-mail folder (email true),
     // and checks all it can (printer set up, folder writable, file complete)
     // without sending anything out. Errors propagate.
-    std::function<TAusgabeFolge(int firma, int periode_re, int rechnung_nr, bool email)> rechnungAusgeben;
+    std::function<TAusgabeFolge(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr,
+                                bool email)>
+        rechnungAusgeben;
     // Empties the e-mail folder before the PDF is written (may be unset).
     std::function<void()> emailOrdnerLeeren;
     // Checks before the commit that the customer's mail can be prepared

@@ -1,5 +1,6 @@
 #include "capture/u_erfassung.h"
 
+#include "app/core/u_einstellungen.h"
 #include "app/core/u_global.h"
 #include "app/core/u_sprache.h"
 #include "app/core/u_strings.h"
@@ -130,7 +131,8 @@ void TTitelGrid::setColumnTitle(int column, const QString &title)
 
 // ---- construction ----------------------------------------------------------------
 
-TErfassung::TErfassung(QWidget *ts_erfassung) : QObject(ts_erfassung), m_seite(ts_erfassung)
+TErfassung::TErfassung(QWidget *ts_erfassung, TErfassungsumgebung &umgebung)
+    : QObject(ts_erfassung), m_seite(ts_erfassung), m_umgebung(umgebung)
 {
     Q_INIT_RESOURCE(capture);
     erfassung = this;
@@ -618,7 +620,7 @@ void TErfassung::btn_kopfok_stammkunde_reClick()
         Dialogs::instance().message(txt("sm_17"));
         return;
     }
-    Waehrung = Einstellung::text(QStringLiteral("ed_waehrung"));
+    Waehrung = einstellungen().waehrung;
 
     TKundenDaten kunde;
     LadeKunde(QString::number(AktuelleFirma), ed_kunde_re->text(), kunde);
@@ -653,8 +655,8 @@ void TErfassung::btn_kopfok_stammkunde_reClick()
     pnl_fuss_re->setEnabled(true);
     KopfSperren();
 
-    re_kopftext_re->setPlainText(Einstellung::lines(QStringLiteral("re_kopftextvorschlag_re")).join(QLatin1Char('\n')));
-    re_fusstext_re->setPlainText(Einstellung::lines(QStringLiteral("re_fusstextvorschlag_re")).join(QLatin1Char('\n')));
+    re_kopftext_re->setPlainText(einstellungen().kopftextvorschlag.join(QLatin1Char('\n')));
+    re_fusstext_re->setPlainText(einstellungen().fusstextvorschlag.join(QLatin1Char('\n')));
     fokusAuf(ed_artikel_re);
 }
 
@@ -695,20 +697,13 @@ void TErfassung::ed_kunde_reChange()
 
 void TErfassung::btn_neuerkundeClick()
 {
-    if (onKundenfensterZeigen)
-        onKundenfensterZeigen(ed_kunde_re->text().trimmed());
+    m_umgebung.kundenfensterZeigen(ed_kunde_re->text().trimmed());
 }
 
 void TErfassung::kopftextBearbeiten(const char *caption, const char *uebergabe, QPlainTextEdit *ziel)
 {
-    if (!onKopftextZeigen)
-        throw TvxError(QStringLiteral("Der Textdialog ist nicht verfügbar"));
-    const QStringList zeilen = zeilenVon(ziel);
-    TextPuffer.clear();
-    TextNichtUebergeben = true;
-    onKopftextZeigen(txt(caption), txt(uebergabe), zeilen);
-    if (!TextNichtUebergeben)
-        ziel->setPlainText(TextPuffer.join(QLatin1Char('\n')));
+    if (const auto zeilen = m_umgebung.kopftextBearbeiten(txt(caption), txt(uebergabe), zeilenVon(ziel)))
+        ziel->setPlainText(zeilen->join(QLatin1Char('\n')));
 }
 
 void TErfassung::btn_kopftext_reClick() { kopftextBearbeiten("sk_2", "sk_3", re_kopftext_re); }
@@ -799,7 +794,7 @@ TRechnungssummen TErfassung::Summen() const
     Dataset *t = tbl_rechnungerfassen;
     if (!t->isOpen() || !dm_datenbank)
         return s;
-    const TMwstDaten saetze = MwstSaetzeLaden();
+    const TMwstDaten saetze = MwstSaetzeLaden(einstellungen());
     s.satz = {saetze.MWST_A, saetze.MWST_B, saetze.MWST_C, saetze.MWST_D};
     QSqlQuery q = prepareQuery(dm_datenbank->Datenbank_Verbindung_Lokal.db(),
                                QStringLiteral("select Artikel, Preis, Menge, Rabatt from Artikelpositionen"
@@ -823,7 +818,7 @@ TRechnungssummen TErfassung::Summen() const
         if (klasse >= 1 && klasse <= 4)
             s.klasse[size_t(klasse - 1)] += betrag;
     }
-    const bool rappen = Einstellung::checked(QStringLiteral("cb_rappenrundung"));
+    const bool rappen = einstellungen().rappenrundung;
     RechnungssummenAbschliessen(s, m_mwstFaehig, rappen, rappen);
     return s;
 }
@@ -924,8 +919,7 @@ void TErfassung::ed_artikel_reKeyDown(int key)
         } catch (...) {
         }
     } else if (key == Qt::Key_F5) {
-        if (onArtikelfensterZeigen)
-            onArtikelfensterZeigen(ed_artikel_re->text().trimmed());
+        m_umgebung.artikelfensterZeigen(ed_artikel_re->text().trimmed());
     }
 }
 
@@ -984,9 +978,7 @@ void TErfassung::btn_zusatz_reClick()
 {
     if (!tbl_rechnungerfassen->isOpen() || tbl_rechnungerfassen->isEmpty())
         return;
-    if (!onZusatztextZeigen)
-        throw TvxError(QStringLiteral("Der Textdialog ist nicht verfügbar"));
-    onZusatztextZeigen(tbl_rechnungerfassen, QStringLiteral("Zusatztext1"));
+    m_umgebung.zusatztextBearbeiten(tbl_rechnungerfassen, QStringLiteral("Zusatztext1"));
     try {
         fokusAuf(ed_text_re);
     } catch (...) {
@@ -995,8 +987,7 @@ void TErfassung::btn_zusatz_reClick()
 
 void TErfassung::btn_artikelstamm_reClick()
 {
-    if (onArtikelfensterZeigen)
-        onArtikelfensterZeigen(ed_artikel_re->text().trimmed());
+    m_umgebung.artikelfensterZeigen(ed_artikel_re->text().trimmed());
 }
 
 void TErfassung::PositionLoeschen()

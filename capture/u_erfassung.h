@@ -5,10 +5,12 @@
 //
 // TErfassung builds its controls under the tab page it is given, with the
 // component names the language files use (section "Main"), and carries the
-// tab's event handlers as methods. The main window's seams are set by the
-// application's wiring:
+// tab's event handlers as methods. What it needs from the rest of the program
+// (the settings, the text dialogs, the master-data windows) comes in as a
+// TErfassungsumgebung when it is created; the main window's seams are set by
+// the application's wiring:
 //
-//     auto *e = new TErfassung(frm_main->ts_erfassung);
+//     auto *e = new TErfassung(frm_main->ts_erfassung, umgebung);
 //     frm_main->onPickerAufbauen = [e] { e->PickerAufbauen(); };  // start-up 16-18
 //     frm_main->onPickerOeffnen  = [e] { e->PickerOeffnen(); };   // tab visit
 //
@@ -20,9 +22,9 @@
 //   - article window "Artikel übergeben": erfassung->ArtikelUebernehmen(artikel, name)
 //     (focus to the article field, row into edit, number and name written; the
 //     article field's exit resolves it).
-// The windows are opened through onKundenfensterZeigen / onArtikelfensterZeigen,
-// which receive the trimmed number to move to (possibly empty); a failed move is
-// the window's to ignore.
+// The windows are opened through the environment's kundenfensterZeigen /
+// artikelfensterZeigen, which receive the trimmed number to move to (possibly
+// empty); a failed move is the window's to ignore.
 //
 // Issuing ("Drucken", "Email ") and the preview ("Vorschau") are connected with
 // setRechnungAusgabe / setVorschau; until then those buttons stay disabled with
@@ -34,11 +36,13 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 #include "capture/u_geld.h"
 #include "platform/dataset/datagrid.h"
 
 class Dataset;
+struct TEinstellungen;
 class QComboBox;
 class QDateEdit;
 class QFrame;
@@ -57,13 +61,28 @@ public:
     Q_INVOKABLE void setColumnTitle(int column, const QString &title);
 };
 
+// What the capture tab uses of the rest of the program. The application
+// implements it over its windows; a test implements it over its own stand-ins.
+class TErfassungsumgebung {
+public:
+    virtual ~TErfassungsumgebung() = default;
+    virtual const TEinstellungen &einstellungen() const = 0;
+    // Header text dialog, modal, with the caption, the transfer button's caption
+    // and the lines to edit; the transferred lines, nothing when closed without.
+    virtual std::optional<QStringList> kopftextBearbeiten(const QString &caption, const QString &uebergabe,
+                                                          const QStringList &zeilen) = 0;
+    // Text entry dialog on the current position's rich text (field name given).
+    virtual void zusatztextBearbeiten(Dataset *positionen, const QString &feld) = 0;
+    // Customer / article window in hand-over mode, moved to the given number.
+    virtual void kundenfensterZeigen(const QString &kunde) = 0;
+    virtual void artikelfensterZeigen(const QString &artikel) = 0;
+};
+
 class TErfassung : public QObject {
     Q_OBJECT
 public:
-    // Builds the tab's controls under the page. ed_datum_re, re_fusstext_re and
-    // ed_periode_re are taken from the page when they exist there (the main
-    // window keeps them among its persisted settings), otherwise created.
-    explicit TErfassung(QWidget *ts_erfassung);
+    // Builds the tab's controls under the page. The environment outlives the tab.
+    TErfassung(QWidget *ts_erfassung, TErfassungsumgebung &umgebung);
     ~TErfassung() override;
 
     QWidget *seite() const { return m_seite; }
@@ -135,16 +154,7 @@ public:
     static const QString SQL_qry_kunden;
     static const QString SQL_qry_artikeln;
 
-    // ---- seams to other windows --------------------------------------------------------
-    // Header text dialog: shows it modally with the caption, the transfer button's
-    // caption and the lines to edit. The shared buffer TextPuffer and the flag
-    // TextNichtUebergeben carry the result back (the caller prepares both).
-    std::function<void(const QString &caption, const QString &uebergabe, const QStringList &zeilen)> onKopftextZeigen;
-    // Text entry dialog on the current position's rich text (field name given).
-    std::function<void(Dataset *positionen, const QString &feld)> onZusatztextZeigen;
-    // Customer / article window in hand-over mode, moved to the given number.
-    std::function<void(const QString &kunde)> onKundenfensterZeigen;
-    std::function<void(const QString &artikel)> onArtikelfensterZeigen;
+    const TEinstellungen &einstellungen() const { return m_umgebung.einstellungen(); }
 
     // Issuing: the handler gets the pressed button (btn_rechnungdrucken or
     // btn_rechnung_mailen). Enables both buttons.
@@ -239,6 +249,7 @@ private:
     void ausgabeKnoepfeStand();
 
     QWidget *m_seite = nullptr;
+    TErfassungsumgebung &m_umgebung;
     bool m_mwstFaehig = true;            // the captured customer pays VAT
     QSet<QWidget *> m_betreten;          // fields whose enter handler ran
     std::function<void(QPushButton *)> m_ausgabe;

@@ -1,6 +1,6 @@
 #include "capture/u_geld.h"
 
-#include "app/core/u_global.h"
+#include "app/core/u_einstellungen.h"
 #include "platform/core/errors.h"
 
 #include <cmath>
@@ -17,9 +17,9 @@ double runden(double x, long double faktor)
     return static_cast<double>(ganz / faktor);
 }
 
-double satz(const char *feld)
+double satz(const QString &text)
 {
-    const QString t = Einstellung::text(QString::fromLatin1(feld)).trimmed();
+    const QString t = text.trimmed();
     return t.isEmpty() ? 0.0 : strToFloat(t);
 }
 } // namespace
@@ -28,13 +28,13 @@ double CentRunden(double x) { return runden(x, 100.0L); }
 
 double Rappenrunden(double x) { return runden(x, 20.0L); }
 
-TMwstDaten MwstSaetzeLaden()
+TMwstDaten MwstSaetzeLaden(const TEinstellungen &einstellungen)
 {
     TMwstDaten d;
-    d.MWST_A = satz("ed_mwst_a");
-    d.MWST_B = satz("ed_mwst_b");
-    d.MWST_C = satz("ed_mwst_c");
-    d.MWST_D = satz("ed_mwst_d");
+    d.MWST_A = satz(einstellungen.mwstA);
+    d.MWST_B = satz(einstellungen.mwstB);
+    d.MWST_C = satz(einstellungen.mwstC);
+    d.MWST_D = satz(einstellungen.mwstD);
     return d;
 }
 

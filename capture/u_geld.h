@@ -18,11 +18,13 @@ struct TMwstDaten {
     double MWST_D = 0;
 };
 
-// The current rates from the settings ed_mwst_a .. ed_mwst_d: a blank text gives
+struct TEinstellungen;
+
+// The rates of the settings (VAT A to D): a blank text gives
 // 0; any other text is converted with the locale's decimal separator and throws
 // EConvertError (naming the text) when it is no number. Callers let it pass: a
 // bad rate must stop a save before anything is written.
-TMwstDaten MwstSaetzeLaden();
+TMwstDaten MwstSaetzeLaden(const TEinstellungen &einstellungen);
 
 // The net line amount of a capture row:
 // CentRunden((preis * menge) * (100 - rabatt) / 100), evaluated left to right in

@@ -149,7 +149,7 @@ QString stornoNummer(const QString &hinweis)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-Daten laden(int firma, int periode_re, int rechnung_nr, Syntax syntax)
+Daten laden(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr, Syntax syntax)
 {
     if (!dm_datenbank)
         throw TvxError(txt("ei_26"));
@@ -164,6 +164,7 @@ Daten laden(int firma, int periode_re, int rechnung_nr, Syntax syntax)
         TRechnungsbericht &b;
         ~Schliessen() { b.schliessen(); }
     } schliessen{bericht};
+    bericht.einstellungen = einstellungen;
     const int n = bericht.oeffnen(firma, periode_re, rechnung_nr);
     if (n == 0)
         throw TvxError(txt("ei_26"));
@@ -179,7 +180,7 @@ Daten laden(int firma, int periode_re, int rechnung_nr, Syntax syntax)
     d.fusstext = w("Fusstext").toString().trimmed();
     d.mwstFaehig = w("MWST_Faehig").toInt() == 1;
     d.innergem = w("InnerGemLieferung").toInt() == 1;
-    d.rappen = Einstellung::checked(QStringLiteral("cb_rappenrundung"));
+    d.rappen = einstellungen.rappenrundung;
     d.waehrung = Waehrungscode(Waehrung);
     if (d.waehrung.isEmpty())
         d.fehlt << txt("ei_31");
@@ -660,14 +661,14 @@ EUnvollstaendig::EUnvollstaendig(const QStringList &f)
 {
 }
 
-QStringList Fehlend(int firma, int periode_re, int rechnung_nr, Syntax syntax)
+QStringList Fehlend(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr, Syntax syntax)
 {
-    return laden(firma, periode_re, rechnung_nr, syntax).fehlt;
+    return laden(einstellungen, firma, periode_re, rechnung_nr, syntax).fehlt;
 }
 
-QByteArray CiiXml(int firma, int periode_re, int rechnung_nr, Syntax syntax)
+QByteArray CiiXml(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr, Syntax syntax)
 {
-    const Daten d = laden(firma, periode_re, rechnung_nr, syntax);
+    const Daten d = laden(einstellungen, firma, periode_re, rechnung_nr, syntax);
     if (!d.fehlt.isEmpty())
         throw EUnvollstaendig(d.fehlt);
     const QByteArray xml = schreiben(d, syntax);
@@ -683,9 +684,10 @@ QString XRechnungDateiname(const QString &pdfDatei)
     return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".xml");
 }
 
-QString XRechnungSchreiben(const QString &xmlDatei, int firma, int periode_re, int rechnung_nr)
+QString XRechnungSchreiben(const TEinstellungen &einstellungen, const QString &xmlDatei, int firma, int periode_re,
+                           int rechnung_nr)
 {
-    const QByteArray xml = CiiXml(firma, periode_re, rechnung_nr, Syntax::XRechnung);
+    const QByteArray xml = CiiXml(einstellungen, firma, periode_re, rechnung_nr, Syntax::XRechnung);
     try {
         SafeFile::write(xmlDatei, xml);
     } catch (const TvxError &x) {

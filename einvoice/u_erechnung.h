@@ -32,21 +32,23 @@ enum class Syntax { FacturX, XRechnung };
 // rows; validated against the schema before it is returned. Throws
 // EUnvollstaendig, EUngueltig, EDatabaseError; TvxError when the invoice has no
 // rows.
-QByteArray CiiXml(int firma, int periode_re, int rechnung_nr, Syntax syntax);
+QByteArray CiiXml(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr, Syntax syntax);
 
 // What CiiXml would refuse, without building anything (empty: complete).
-QStringList Fehlend(int firma, int periode_re, int rechnung_nr, Syntax syntax);
+QStringList Fehlend(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr, Syntax syntax);
 
 // Turns an invoice PDF just written by RechnungAusgeben into a PDF/A-3b
 // Factur-X file in place (factur-x.xml embedded). When the file was not
 // rendered as PDF/A (rpt::PdfOptions::pdfA), the invoice is rendered again
 // through dm_rechnungen's report as PDF/A first. On any failure the original
 // file is left unchanged and the error thrown.
-void FacturXEinbetten(const QString &pdfDatei, int firma, int periode_re, int rechnung_nr);
+void FacturXEinbetten(const TEinstellungen &einstellungen, const QString &pdfDatei, int firma, int periode_re,
+                      int rechnung_nr);
 
 // Writes the XRechnung XML into xmlDatei (through a temporary file, so a
 // failure leaves no partial file); returns the path written.
-QString XRechnungSchreiben(const QString &xmlDatei, int firma, int periode_re, int rechnung_nr);
+QString XRechnungSchreiben(const TEinstellungen &einstellungen, const QString &xmlDatei, int firma, int periode_re,
+                           int rechnung_nr);
 
 // The XRechnung file that belongs beside a filed PDF: same name, ".xml".
 QString XRechnungDateiname(const QString &pdfDatei);

@@ -179,10 +179,11 @@ QByteArray FacturXPdf(const QString &pdfA1Datei, const QByteArray &xml, const QD
     return QByteArray(reinterpret_cast<const char *>(buf->getBuffer()), qsizetype(buf->getSize()));
 }
 
-void FacturXEinbetten(const QString &pdfDatei, int firma, int periode_re, int rechnung_nr)
+void FacturXEinbetten(const TEinstellungen &einstellungen, const QString &pdfDatei, int firma, int periode_re,
+                      int rechnung_nr)
 {
     // the data first: a refusal leaves the PDF as it is
-    const QByteArray xml = CiiXml(firma, periode_re, rechnung_nr, Syntax::FacturX);
+    const QByteArray xml = CiiXml(einstellungen, firma, periode_re, rechnung_nr, Syntax::FacturX);
     if (!QFileInfo(pdfDatei).isFile())
         throw TvxError(txt("ei_29") + pdfDatei);
     try {
@@ -198,7 +199,7 @@ void FacturXEinbetten(const QString &pdfDatei, int firma, int periode_re, int re
                 TRechnungsbericht &b;
                 ~Schliessen() { b.schliessen(); }
             } schliessen{b};
-            Gutschrift = false;
+            b.einstellungen = einstellungen;
             if (b.oeffnen(firma, periode_re, rechnung_nr) == 0)
                 throw TvxError(txt("ei_26"));
             b.rp_rechnung.documentName = txt("sk_17") + QString::number(rechnung_nr);

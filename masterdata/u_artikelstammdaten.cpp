@@ -1,5 +1,6 @@
 #include "masterdata/u_artikelstammdaten.h"
 
+#include "app/core/u_einstellungen.h"
 #include "app/core/u_global.h"
 #include "app/core/u_sicherung.h"
 #include "app/core/u_sprache.h"
@@ -123,7 +124,8 @@ double satz(const QString &text)
 }
 } // namespace
 
-Tfrm_artikelstammdaten::Tfrm_artikelstammdaten(QWidget *parent) : QWidget(parent, Qt::Window)
+Tfrm_artikelstammdaten::Tfrm_artikelstammdaten(const TEinstellungen &einstellungen, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_einstellungen(einstellungen)
 {
     frm_artikelstammdaten = this;
     setObjectName(QStringLiteral("frm_artikelstammdaten"));
@@ -616,10 +618,9 @@ void Tfrm_artikelstammdaten::resizeEvent(QResizeEvent *e)
 void Tfrm_artikelstammdaten::MwstListeFuellen()
 {
     QList<QPair<QString, QVariant>> werte;
-    const char *const saetze[] = {"ed_mwst_a", "ed_mwst_b", "ed_mwst_c", "ed_mwst_d"};
+    const QString saetze[] = {m_einstellungen.mwstA, m_einstellungen.mwstB, m_einstellungen.mwstC, m_einstellungen.mwstD};
     for (int i = 0; i < 4; ++i)
-        werte.append({formatFloat(satz(Einstellung::text(QString::fromLatin1(saetze[i]))), QStringLiteral(",0.00%;-,0.00%")),
-                      i + 1});
+        werte.append({formatFloat(satz(saetze[i]), QStringLiteral(",0.00%;-,0.00%")), i + 1});
     m_mwstBindung->setValueList(werte);
 }
 

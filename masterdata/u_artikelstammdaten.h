@@ -27,10 +27,13 @@ class TBuchstabenleiste;
 class TDatensatzNavigator;
 class TRichTextToolbar;
 
+struct TEinstellungen;
+
 class Tfrm_artikelstammdaten : public QWidget {
     Q_OBJECT
 public:
-    explicit Tfrm_artikelstammdaten(QWidget *parent = nullptr);
+    // The settings (VAT rates, countries) outlive the window.
+    explicit Tfrm_artikelstammdaten(const TEinstellungen &einstellungen, QWidget *parent = nullptr);
     ~Tfrm_artikelstammdaten() override;
 
     // ---- data ----------------------------------------------------------------
@@ -109,6 +112,7 @@ protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
+    const TEinstellungen &m_einstellungen;
     void bauen();
     QWidget *bauenArtikelSeite();
     QWidget *bauenGruppenSeite();

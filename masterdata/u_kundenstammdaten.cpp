@@ -1,5 +1,6 @@
 #include "masterdata/u_kundenstammdaten.h"
 
+#include "app/core/u_einstellungen.h"
 #include "app/core/u_global.h"
 #include "app/core/u_sicherung.h"
 #include "app/core/u_sprache.h"
@@ -122,7 +123,8 @@ const char *const kLeisteUnten = "pnl_unten";
 const char *const kLeisteNavigator = "pnl_navigator";
 } // namespace
 
-Tfrm_kundenstammdaten::Tfrm_kundenstammdaten(QWidget *parent) : QWidget(parent, Qt::Window)
+Tfrm_kundenstammdaten::Tfrm_kundenstammdaten(const TEinstellungen &einstellungen, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_einstellungen(einstellungen)
 {
     frm_kundenstammdaten = this;
     setObjectName(QStringLiteral("frm_kundenstammdaten"));
@@ -639,7 +641,7 @@ void Tfrm_kundenstammdaten::FormShow()
         ds->setDatabase(db);
 
     // 1. countries from the settings; any other text may be typed
-    QStringList laender = Einstellung::lines(QStringLiteral("me_laender"));
+    QStringList laender = m_einstellungen.laender;
     while (!laender.isEmpty() && laender.last().trimmed().isEmpty())
         laender.removeLast();
     cb_land->clear();

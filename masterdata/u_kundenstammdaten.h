@@ -29,10 +29,13 @@ class QTabWidget;
 class TBuchstabenleiste;
 class TDatensatzNavigator;
 
+struct TEinstellungen;
+
 class Tfrm_kundenstammdaten : public QWidget {
     Q_OBJECT
 public:
-    explicit Tfrm_kundenstammdaten(QWidget *parent = nullptr);
+    // The settings (VAT rates, countries) outlive the window.
+    explicit Tfrm_kundenstammdaten(const TEinstellungen &einstellungen, QWidget *parent = nullptr);
     ~Tfrm_kundenstammdaten() override;
 
     // ---- data ----------------------------------------------------------------
@@ -113,6 +116,7 @@ protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
 
 private:
+    const TEinstellungen &m_einstellungen;
     void bauen();
     QWidget *bauenKundenSeite();
     QWidget *bauenGruppenSeite();

@@ -1,5 +1,6 @@
 #include "output/u_pdfmail.h"
 
+#include "app/core/u_einstellungen.h"
 #include "app/core/u_global.h"
 #include "app/core/u_sicherung.h"
 #include "app/core/u_strings.h"
@@ -12,8 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-std::function<void(const QString &, int, int, int)> ERechnungEinbetten;
-std::function<QString(const QString &, int, int, int)> XRechnungAusgeben;
+std::function<void(const TEinstellungen &, const QString &, int, int, int)> ERechnungEinbetten;
+std::function<QString(const TEinstellungen &, const QString &, int, int, int)> XRechnungAusgeben;
 
 QString PdfDateiname(const QString &ordner, int periode_re, int rechnung_nr, bool suffixW)
 {
@@ -31,8 +32,6 @@ QString EmailPdfDateiname(int rechnung_nr, int sprachindex)
     return EmailOrdner() + (sprachindex == 0 ? QStringLiteral("/RechnungNr_") : QStringLiteral("/InvoiceNr_")) +
            QString::number(rechnung_nr) + QStringLiteral(".pdf");
 }
-
-int Sprachindex() { return Einstellung::itemIndex(QStringLiteral("rg_sprache")); }
 
 QStringList TEmailDateiliste::dateien() const
 {
@@ -117,10 +116,10 @@ void RechnungMailen(int firma, int kunde, const QString &betreff, const TEmailDa
     }
 }
 
-void PdfErzeugen(int firma, int periode_re, int rechnung_nr)
+void PdfErzeugen(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr)
 {
-    TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen();
-    const QString ordnerText = Einstellung::text(QStringLiteral("ed_pdf_ablage_faktura"));
+    TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen(einstellungen);
+    const QString ordnerText = einstellungen.pdfAblage;
     a.pdf = true;
     a.pdfOrdner = OhneAnfuehrungszeichen(ordnerText);
     a.suffixW = true;
@@ -128,7 +127,7 @@ void PdfErzeugen(int firma, int periode_re, int rechnung_nr)
     // an invoice without rows writes no file, and must not be reported as filed
     if (!r.erzeugt)
         throw ETestException(txt("ex_7"));
-    ERechnungEinbettenWennGewaehlt(r.pdfDateien, firma, periode_re, rechnung_nr, TPdfZweck::Ablage);
+    ERechnungEinbettenWennGewaehlt(einstellungen, r.pdfDateien, firma, periode_re, rechnung_nr, TPdfZweck::Ablage);
     QStringList dateien;
     for (const QString &d : r.pdfDateien)
         dateien << QDir::toNativeSeparators(d);
@@ -136,32 +135,32 @@ void PdfErzeugen(int firma, int periode_re, int rechnung_nr)
                                 + (dateien.isEmpty() ? QString() : QLatin1Char('\n') + txt("ui_8").arg(dateien.join(QStringLiteral(", ")))));
 }
 
-void RechnungPerMail(int firma, int periode_re, int rechnung_nr, int kunde)
+void RechnungPerMail(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr, int kunde)
 {
     EmailOrdnerLeeren(fl_emailpdfs());
-    TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen();
+    TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen(einstellungen);
     a.suffixW = true;
     a.email = true;
     const TAusgabeErgebnis r = RechnungAusgeben(firma, periode_re, rechnung_nr, a);
-    ERechnungEinbettenWennGewaehlt(r.pdfDateien, firma, periode_re, rechnung_nr, TPdfZweck::Email);
+    ERechnungEinbettenWennGewaehlt(einstellungen, r.pdfDateien, firma, periode_re, rechnung_nr, TPdfZweck::Email);
     try {
-        RechnungMailen(AktuelleFirma, kunde, Einstellung::text(QStringLiteral("ed_subject_re")), fl_emailpdfs(),
-                       Einstellung::lines(QStringLiteral("me_body_re")).join(QStringLiteral("\r\n")));
+        RechnungMailen(AktuelleFirma, kunde, einstellungen.betreff, fl_emailpdfs(),
+                       einstellungen.mailtext.join(QStringLiteral("\r\n")));
     } catch (const TvxError &x) {
         Protokollieren(x.text().left(150));
         throw;
     }
 }
 
-bool ERechnungEinbettenWennGewaehlt(const QStringList &pdfDateien, int firma, int periode_re, int rechnung_nr,
-                                    TPdfZweck zweck)
+bool ERechnungEinbettenWennGewaehlt(const TEinstellungen &einstellungen, const QStringList &pdfDateien, int firma,
+                                    int periode_re, int rechnung_nr, TPdfZweck zweck)
 {
-    if (!ERechnungEinbetten || !Einstellung::checked(QStringLiteral("cb_erechnung")) || pdfDateien.isEmpty())
+    if (!ERechnungEinbetten || !einstellungen.erechnung || pdfDateien.isEmpty())
         return false;
     QString grund;
     for (const QString &pdf : pdfDateien) {
         try {
-            ERechnungEinbetten(pdf, firma, periode_re, rechnung_nr);
+            ERechnungEinbetten(einstellungen, pdf, firma, periode_re, rechnung_nr);
             continue;
         } catch (const ERechnungUnvollstaendig &x) {
             grund = x.text();
@@ -185,16 +184,16 @@ QString XRechnungDateiname(const QString &ordner, int periode_re, int rechnung_n
     return datei + QStringLiteral(".xml");
 }
 
-void XRechnungErzeugen(int firma, int periode_re, int rechnung_nr)
+void XRechnungErzeugen(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr)
 {
     if (!XRechnungAusgeben)
         throw TvxError(QStringLiteral("Die XRechnung ist nicht eingebunden."));
-    const QString ordner = OhneAnfuehrungszeichen(Einstellung::text(QStringLiteral("ed_pdf_ablage_faktura")));
+    const QString ordner = OhneAnfuehrungszeichen(einstellungen.pdfAblage);
     if (!QFileInfo(ordner).isDir())
         throw ETestException(txt("ex_3"));
     QString datei;
     try {
-        datei = XRechnungAusgeben(XRechnungDateiname(ordner, periode_re, rechnung_nr), firma, periode_re, rechnung_nr);
+        datei = XRechnungAusgeben(einstellungen, XRechnungDateiname(ordner, periode_re, rechnung_nr), firma, periode_re, rechnung_nr);
     } catch (const ERechnungUnvollstaendig &x) {
         Dialogs::instance().warning(x.text() + QStringLiteral("\n\n") + txt("eu_5"));
         return;

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <functional>
 
+struct TEinstellungen;
+
 // Filed PDF: <folder>/<period><sk_18><number>_w.pdf (".pdf" without the suffix
 // flag). The folder comes without its enclosing quotes.
 QString PdfDateiname(const QString &ordner, int periode_re, int rechnung_nr, bool suffixW);
@@ -17,9 +19,6 @@ QString EmailOrdner();
 // E-mail PDF: <e-mail folder>/RechnungNr_<number>.pdf for language index 0,
 // InvoiceNr_<number>.pdf for any other.
 QString EmailPdfDateiname(int rechnung_nr, int sprachindex);
-
-// The interface language index (rg_sprache).
-int Sprachindex();
 
 // The e-mail file list fl_emailpdfs: the files of one directory, by name.
 struct TEmailDateiliste {
@@ -52,8 +51,8 @@ void RechnungMailen(int firma, int kunde, const QString &betreff, const TEmailDa
 // failed mail hand-over is logged as well.
 // PDF: ex_7 when nothing was produced (the invoice has no rows), else sm_46 +
 // the folder text as entered.
-void PdfErzeugen(int firma, int periode_re, int rechnung_nr);
-void RechnungPerMail(int firma, int periode_re, int rechnung_nr, int kunde);
+void PdfErzeugen(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr);
+void RechnungPerMail(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr, int kunde);
 
 // ---- electronic invoices ---------------------------------------------------------
 // The e-invoice library builds on this one, so it comes in through two seams that
@@ -61,10 +60,13 @@ void RechnungPerMail(int firma, int periode_re, int rechnung_nr, int kunde);
 
 // Turns an invoice PDF just written by RechnungAusgeben into a Factur-X file in
 // place; on failure the file is left as it was and the error thrown.
-extern std::function<void(const QString &pdf, int firma, int periode_re, int rechnung_nr)> ERechnungEinbetten;
+extern std::function<void(const TEinstellungen &einstellungen, const QString &pdf, int firma, int periode_re,
+                          int rechnung_nr)>
+    ERechnungEinbetten;
 // Writes the invoice as XRechnung into the file and returns the path written;
 // on failure no file is left.
-extern std::function<QString(const QString &xmlDatei, int firma, int periode_re, int rechnung_nr)>
+extern std::function<QString(const TEinstellungen &einstellungen, const QString &xmlDatei, int firma, int periode_re,
+                             int rechnung_nr)>
     XRechnungAusgeben;
 
 // What the seams throw when data the rules require is missing: text() names every
@@ -79,8 +81,8 @@ struct ERechnungUnvollstaendig : TvxError {
 // no e-invoice data. True when every file was embedded; false also when the
 // setting is off or the seam unset.
 enum class TPdfZweck { Ablage, Email };
-bool ERechnungEinbettenWennGewaehlt(const QStringList &pdfDateien, int firma, int periode_re, int rechnung_nr,
-                                    TPdfZweck zweck);
+bool ERechnungEinbettenWennGewaehlt(const TEinstellungen &einstellungen, const QStringList &pdfDateien, int firma,
+                                    int periode_re, int rechnung_nr, TPdfZweck zweck);
 
 // The XRechnung beside the filed PDF: PdfDateiname with ".xml" for ".pdf".
 QString XRechnungDateiname(const QString &ordner, int periode_re, int rechnung_nr);
@@ -88,4 +90,4 @@ QString XRechnungDateiname(const QString &ordner, int periode_re, int rechnung_n
 // The overview button "XRechnung": writes the invoice into the PDF folder (ex_3
 // when the folder is missing) and names the file written. Missing data: its text
 // and that no file was written; other errors propagate.
-void XRechnungErzeugen(int firma, int periode_re, int rechnung_nr);
+void XRechnungErzeugen(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr);

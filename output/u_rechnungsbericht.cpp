@@ -19,9 +19,6 @@
 #include <QImageReader>
 #include <QSet>
 
-bool Gutschrift = false;
-bool Rappenrundung = false;
-
 using namespace rpt;
 
 namespace {
@@ -615,6 +612,7 @@ QVariant TRechnungsbericht::wert(int zeile, const QString &feld) const
 int TRechnungsbericht::oeffnen(int firma, int periode_re, int rechnung_nr, const QString &session)
 {
     schliessen();
+    gutschrift = false;
     try {
         qry_rechnung.setDatabase(dm_datenbank->Datenbank_Verbindung.db());
         qry_rechnung.setParam(QStringLiteral("pfirma"), firma);
@@ -649,7 +647,7 @@ void TRechnungsbericht::qry_rechnungCalcFields(int zeile, Rechenfelder &f)
 {
     // 1: the rates, the same on every row
     f.MWST_K = {0, 0, 0, 0};
-    const TMwstDaten m = MwstSaetzeLaden();
+    const TMwstDaten m = MwstSaetzeLaden(einstellungen);
     f.MWST_K = {m.MWST_A, m.MWST_B, m.MWST_C, m.MWST_D};
     // 2: net line amount after discount
     const double rabatt = wert(zeile, QStringLiteral("Rabatt")).toDouble();
@@ -673,11 +671,11 @@ void TRechnungsbericht::rp_rechnungBeforePrint()
         if (Element *e = r.findElement(QLatin1String(n)))
             e->visible = false;
     // 2
-    Rappenrundung = Einstellung::checked(QStringLiteral("cb_rappenrundung"));
+    rappenrundung = einstellungen.rappenrundung;
     // 3: logo
     Element &logo = r.element(QStringLiteral("im_kopf"));
     try {
-        logo.pictureMode = Einstellung::checked(QStringLiteral("cb_bildeinszueins")) ? PictureMode::OwnSize
+        logo.pictureMode = einstellungen.bildEinsZuEins ? PictureMode::OwnSize
                                                                                     : PictureMode::StretchKeepAspect;
         logo.visible = false;
         logo.picture = QImage();
@@ -695,12 +693,12 @@ void TRechnungsbericht::rp_rechnungBeforePrint()
         logo.visible = false;
     }
     // 4: clerk
-    const QString bearbeiter = Einstellung::text(QStringLiteral("ed_bearbeiter_re")).trimmed();
+    const QString bearbeiter = einstellungen.bearbeiter.trimmed();
     r.element(QStringLiteral("lbl_bearbeiter_re")).visible = !bearbeiter.isEmpty();
     r.element(QStringLiteral("rlbl_bearbeiter2_re")).visible = !bearbeiter.isEmpty();
     r.element(QStringLiteral("lbl_bearbeiter_re")).text = bearbeiter;
     // 5
-    r.element(QStringLiteral("me_firmenkopf")).visible = Einstellung::checked(QStringLiteral("cb_firmenkopf_re"));
+    r.element(QStringLiteral("me_firmenkopf")).visible = einstellungen.firmenkopf;
     // 6
     r.region(QStringLiteral("reg_kopftext")).visible = !leer(wert(0, QStringLiteral("Kopftext")));
     r.region(QStringLiteral("reg_fusstexte")).visible = !leer(wert(0, QStringLiteral("Fusstext")));
@@ -738,7 +736,7 @@ void TRechnungsbericht::ppHeaderBand1BeforePrint()
 {
     Report &r = rp_rechnung;
     r.element(QStringLiteral("rlbl_rechnungsnummer")).text =
-        Gutschrift ? Einstellung::text(QStringLiteral("ed_gutschrifttext_re")) : txt("sk_16");
+        gutschrift ? einstellungen.gutschrifttext : txt("sk_16");
     Element &zeile1 = r.element(QStringLiteral("ppDBText1"));
     Element &zeile2 = r.element(QStringLiteral("ppDBText23"));
     if (leer(r.value(QStringLiteral("Zusatzname_KU")))) {
@@ -814,7 +812,7 @@ void TRechnungsbericht::ppGroupFooterBand5BeforePrint()
 
     const bool mwstFaehig = r.value(QStringLiteral("MWST_Faehig")).toInt() == 1;
     // 3.2-3.4 and 4: the same computation as the capture's running totals
-    RechnungssummenAbschliessen(s, mwstFaehig, Rappenrundung && !m_art.vorschau, Rappenrundung);
+    RechnungssummenAbschliessen(s, mwstFaehig, rappenrundung && !m_art.vorschau, rappenrundung);
     if (mwstFaehig) {
         // 3.1 captions
         for (int c = 0; c < 4; ++c)
@@ -857,7 +855,7 @@ void TRechnungsbericht::ppGroupFooterBand5BeforePrint()
     }
     // 5
     if (s.gesamt < 0)
-        Gutschrift = true;
+        gutschrift = true;
     m_summen = s;
     zahlcodeSetzen(s.gesamt);
     // 6
@@ -893,7 +891,7 @@ void TRechnungsbericht::zahlcodeSetzen(double gesamt)
     Zahlcode::Eingabe e;
     e.waehrungText = Waehrung;
     e.zahlschein = r.value(QStringLiteral("Zahlschein")).toInt() == 1;
-    e.giroImmer = Einstellung::checked(QStringLiteral("cb_girocode"));
+    e.giroImmer = einstellungen.girocode;
     e.storno = r.value(QStringLiteral("Status")).toInt() == 52;
     e.gesamt = gesamt;
     e.periode = r.value(QStringLiteral("Periode_re")).toInt();
@@ -1019,7 +1017,7 @@ void TRechnungsbericht::rueckschreiben(double gesamt, const std::array<double, 4
 void TRechnungsbericht::ppSummaryBand1BeforePrint()
 {
     Report &r = rp_rechnung;
-    r.region(QStringLiteral("reg_gutschrift_anmerkung")).visible = Gutschrift;
+    r.region(QStringLiteral("reg_gutschrift_anmerkung")).visible = gutschrift;
     r.region(QStringLiteral("reg_innergemLieferung")).visible = r.value(QStringLiteral("InnerGemLieferung")).toInt() == 1;
 }
 

@@ -4,6 +4,7 @@
 // handlers. The issued invoice (Tdm_rechnungen, table Artikelpositionen) and the
 // capture preview (Tdm_rechnung_vorschau, table ArtikelpositionenVorschau) each
 // own one; TBerichtsart says which.
+#include "app/core/u_einstellungen.h"
 #include "capture/u_geld.h" // TRechnungssummen: what the totals block computed in the last pass
 #include "output/u_zahlcode.h"
 #include "platform/dataset/dataset.h"
@@ -15,10 +16,6 @@
 #include <array>
 #include <memory>
 #include <vector>
-
-// Run state shared by both invoice reports and the output routine.
-extern bool Gutschrift;    // the last computed total was below zero; cleared before each run
-extern bool Rappenrundung; // round VAT and totals to 0.05 in this run (taken at report start)
 
 // Loads the picture a reference names (picture folder rule of the article
 // pictures) into a report picture; false, and the picture left empty, when
@@ -45,14 +42,21 @@ public:
     rpt::Report rp_rechnung;
     Dataset qry_rechnung;
 
+    // The settings the next run prints with; whoever starts a run sets them.
+    TEinstellungen einstellungen;
+    // Run state, valid from oeffnen() to the end of the run:
+    bool gutschrift = false;    // a computed total was below zero; the second pass heads it as credit note
+    bool rappenrundung = false; // VAT and totals to 0.05 (taken at report start)
+
     // The query's statement for a table (the join of positions, company,
     // articles and customers). Parameters :pfirma, :pperiode_re, :prechnung_nr
     // and, for the preview, :psession.
     static QString rechnungSql(const QString &tabelle, bool mitSession);
 
     // Closes, sets the parameters and opens qry_rechnung on the main connection,
-    // computing the calculated fields of every row. MwstSaetzeLaden's conversion
-    // error propagates (the query is closed then). Returns the number of rows.
+    // computing the calculated fields of every row, and starts a run (no credit
+    // note yet). MwstSaetzeLaden's conversion error propagates (the query is
+    // closed then). Returns the number of rows.
     int oeffnen(int firma, int periode_re, int rechnung_nr, const QString &session = {});
     void schliessen(); // never throws
     int zeilen() const { return int(m_rechen.size()); }

@@ -1,5 +1,6 @@
 #include "output/u_uebersicht.h"
 
+#include "app/core/u_einstellungen.h"
 #include "app/core/u_global.h"
 #include "data/u_dm_datenbank.h"
 #include "data/u_rechnungsuebersicht.h"
@@ -103,7 +104,8 @@ const QList<QPixmap> &TUebersicht::il_bullets()
     return liste;
 }
 
-TUebersicht::TUebersicht(QWidget *ts_uebersicht) : QObject(ts_uebersicht), m_seite(ts_uebersicht)
+TUebersicht::TUebersicht(QWidget *ts_uebersicht, const TEinstellungen &einstellungen)
+    : QObject(ts_uebersicht), m_seite(ts_uebersicht), m_einstellungen(einstellungen)
 {
     auto *haupt = new QHBoxLayout(m_seite);
     haupt->setContentsMargins(0, 0, 0, 0);
@@ -324,7 +326,7 @@ void TUebersicht::ausgeben(bool bildschirm)
     if (!zeileDa())
         return;
     Dataset &q = *qry_rechnungen_uebersicht;
-    TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen();
+    TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen(m_einstellungen);
     a.suffixW = true;
     a.drucken = true;
     a.bildschirm = bildschirm;
@@ -341,7 +343,7 @@ void TUebersicht::btn_pdf_reClick()
     if (!zeileDa())
         return;
     Dataset &q = *qry_rechnungen_uebersicht;
-    PdfErzeugen(q.asInteger(QStringLiteral("Firma")), q.asInteger(QStringLiteral("Periode_re")),
+    PdfErzeugen(m_einstellungen, q.asInteger(QStringLiteral("Firma")), q.asInteger(QStringLiteral("Periode_re")),
                 q.asInteger(QStringLiteral("Rechnung_nr")));
 }
 
@@ -350,7 +352,7 @@ void TUebersicht::btn_xrechnung_reClick()
     if (!zeileDa())
         return;
     Dataset &q = *qry_rechnungen_uebersicht;
-    XRechnungErzeugen(q.asInteger(QStringLiteral("Firma")), q.asInteger(QStringLiteral("Periode_re")),
+    XRechnungErzeugen(m_einstellungen, q.asInteger(QStringLiteral("Firma")), q.asInteger(QStringLiteral("Periode_re")),
                       q.asInteger(QStringLiteral("Rechnung_nr")));
 }
 
@@ -359,7 +361,7 @@ void TUebersicht::btn_email_reClick()
     if (!zeileDa())
         return;
     Dataset &q = *qry_rechnungen_uebersicht;
-    RechnungPerMail(q.asInteger(QStringLiteral("Firma")), q.asInteger(QStringLiteral("Periode_re")),
+    RechnungPerMail(m_einstellungen, q.asInteger(QStringLiteral("Firma")), q.asInteger(QStringLiteral("Periode_re")),
                     q.asInteger(QStringLiteral("Rechnung_nr")), q.asInteger(QStringLiteral("Kunde")));
 }
 

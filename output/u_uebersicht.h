@@ -5,10 +5,10 @@
 //
 // TUebersicht builds its controls under the tab page with the component names
 // the language files use and carries the tab's handlers. The wiring connects
-//     auto *u = new TUebersicht(frm_main->ts_uebersicht);
+//     auto *u = new TUebersicht(frm_main->ts_uebersicht, frm_main->einstellungen());
 //     frm_main->onUebersichtOeffnen = [u] { u->Oeffnen(); };   // tab becomes active
-// The legend edits ed_markergruen … ed_markerneutral are taken from the page
-// (the main window keeps them with its window settings), otherwise created.
+// The legend edits ed_markergruen … ed_markerneutral are settings: the main
+// window binds them to its settings record once they exist.
 #include <QList>
 #include <QObject>
 #include <QPixmap>
@@ -22,6 +22,7 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 class TRadioGroup;
+struct TEinstellungen;
 
 extern const char *const SQL_qry_rechnungen_uebersicht;
 extern const char *const SQL_qry_rechnung_update;
@@ -29,7 +30,8 @@ extern const char *const SQL_qry_rechnung_update;
 class TUebersicht : public QObject {
     Q_OBJECT
 public:
-    explicit TUebersicht(QWidget *ts_uebersicht);
+    // Printing, filing and mailing follow the settings, which outlive the tab.
+    TUebersicht(QWidget *ts_uebersicht, const TEinstellungen &einstellungen);
     ~TUebersicht() override;
 
     QWidget *seite() const { return m_seite; }
@@ -75,4 +77,5 @@ private:
     void ausgeben(bool bildschirm);
 
     QWidget *m_seite = nullptr;
+    const TEinstellungen &m_einstellungen;
 };

@@ -1,5 +1,6 @@
 #include "output/u_vorschauanzeigen.h"
 
+#include "app/core/u_einstellungen.h"
 #include "app/core/u_global.h"
 #include "app/core/u_strings.h"
 #include "capture/u_ausstellen.h"
@@ -21,8 +22,9 @@ const QString SQL_qry_ArtikelpositionenVorschau_BenutzerSession_Loeschen = QStri
 TAusstellung AusstellungMitRechnungAusgeben()
 {
     TAusstellung ausstellung;
-    ausstellung.rechnungAusgeben = [](int firma, int periode, int nummer, bool email) {
-        TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen();
+    ausstellung.rechnungAusgeben = [](const TEinstellungen &einstellungen, int firma, int periode, int nummer,
+                                      bool email) {
+        TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen(einstellungen);
         a.suffixW = true;
         a.drucken = !email;
         a.email = email;
@@ -30,7 +32,7 @@ TAusstellung AusstellungMitRechnungAusgeben()
         const TAusgabeErgebnis r = RechnungAusgeben(firma, periode, nummer, a);
         // a missing e-invoice is no reason to roll the invoice back: the plain PDF goes out
         if (email)
-            ERechnungEinbettenWennGewaehlt(r.pdfDateien, firma, periode, nummer, TPdfZweck::Email);
+            ERechnungEinbettenWennGewaehlt(einstellungen, r.pdfDateien, firma, periode, nummer, TPdfZweck::Email);
         TAusgabeFolge folge;
         folge.erzeugt = r.erzeugt;
         if (r.zustellung)
@@ -50,8 +52,8 @@ void VorschauLoeschen()
             {{QStringLiteral("pbenutzersession"), SessionKennung}});
 }
 
-bool VorschauAnzeigen(int firma, int periode_re, int rechnung_nr, const QString &session, int kopien,
-                      const QString &zufuhr, const QString &papier, const QString &drucker)
+bool VorschauAnzeigen(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr,
+                      const QString &session)
 {
     if (!dm_rechnung_vorschau)
         throw TvxError(QStringLiteral("Vorschaumodul fehlt"));
@@ -61,15 +63,16 @@ bool VorschauAnzeigen(int firma, int periode_re, int rechnung_nr, const QString 
         TRechnungsbericht &b;
         ~Schliessen() { b.schliessen(); }
     } schliessen{dm.bericht};
-    // 1-2
-    Gutschrift = false;
+    dm.bericht.einstellungen = einstellungen;
     if (dm.bericht.oeffnen(firma, periode_re, rechnung_nr, session) == 0)
         return false;
     // 3
-    dm.druckerName = drucker;
-    dm.papierName = papier;
-    dm.zufuhrName = zufuhr;
-    dm.kopien = kopien;
+    // the preview's print button prints as the settings say
+    const TRechnungsausgabe druck = TRechnungsausgabe::Druckeinstellungen(einstellungen);
+    dm.druckerName = druck.drucker;
+    dm.papierName = druck.papier;
+    dm.zufuhrName = druck.zufuhr;
+    dm.kopien = druck.kopien;
     dm.rp_rechnung.documentName = txt("sk_17") + QString::number(rechnung_nr);
     dm.rp_rechnung.twoPass = false;
     if (ZweiDurchlaeufe)
@@ -99,9 +102,7 @@ void btn_re_vorschauClick(TErfassung &e)
         // A11-A13
         PositionenUebertragen(e, TPositionsziel::Vorschau, periode, nummer);
         // A14
-        const TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen();
-        if (!VorschauAnzeigen(AktuelleFirma, periode, nummer, SessionKennung, a.kopien, a.zufuhr, a.papier,
-                              a.drucker))
+        if (!VorschauAnzeigen(e.einstellungen(), AktuelleFirma, periode, nummer, SessionKennung))
             throw ETestException(txt("ex_7"));
         // A15
         VorschauLoeschen();

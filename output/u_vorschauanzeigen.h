@@ -8,6 +8,7 @@
 #include <QString>
 
 class TErfassung;
+struct TEinstellungen;
 
 // The issuing's document run through RechnungAusgeben with the print settings:
 // "Drucken" prints without a dialog, "Email " writes the PDF into the e-mail
@@ -16,8 +17,9 @@ TAusstellung AusstellungMitRechnungAusgeben();
 
 // Opens the twin report on the session's rows and shows it modally; false when
 // there are no rows (nothing shown).
-bool VorschauAnzeigen(int firma, int periode_re, int rechnung_nr, const QString &session, int kopien,
-                      const QString &zufuhr, const QString &papier, const QString &drucker);
+// The document and the preview's print button follow the settings.
+bool VorschauAnzeigen(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr,
+                      const QString &session);
 
 // Deletes this session's preview rows (Status -1).
 void VorschauLoeschen();

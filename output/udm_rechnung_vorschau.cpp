@@ -47,7 +47,7 @@ Tdm_rechnung_vorschau::~Tdm_rechnung_vorschau()
 void Tdm_rechnung_vorschau::summenWieGedruckt()
 {
     m_summen = bericht.summen();
-    if (!Rappenrundung || rp_rechnung.value(QStringLiteral("MWST_Faehig")).toInt() != 1)
+    if (!bericht.rappenrundung || rp_rechnung.value(QStringLiteral("MWST_Faehig")).toInt() != 1)
         return;
     static const char *const klassen[4] = {"var_mwst_a", "var_mwst_b", "var_mwst_c", "var_mwst_d"};
     double gesamt = 0;
@@ -61,5 +61,5 @@ void Tdm_rechnung_vorschau::summenWieGedruckt()
     m_summen.gesamt = Rappenrunden(gesamt);
     rp_rechnung.element(QStringLiteral("var_gesamtbetrag")).value = m_summen.gesamt;
     // one invoice per run: its total decides the credit note
-    Gutschrift = m_summen.gesamt < 0;
+    bericht.gutschrift = m_summen.gesamt < 0;
 }

@@ -124,15 +124,14 @@ void Tdm_rechnungen::pdfAusgeben(const QString &datei)
     rp_rechnung.exportPdf(datei, o);
 }
 
-TRechnungsausgabe TRechnungsausgabe::Druckeinstellungen()
+TRechnungsausgabe TRechnungsausgabe::Druckeinstellungen(const TEinstellungen &einstellungen)
 {
     TRechnungsausgabe a;
-    a.drucker = Einstellung::text(QStringLiteral("cb_drucker_re"));
-    a.papier = Einstellung::text(QStringLiteral("cb_papier_re"));
-    a.zufuhr = Einstellung::text(QStringLiteral("cb_zufuhr_re"));
-    bool ok = false;
-    const int kopien = Einstellung::text(QStringLiteral("ed_anzahl_re")).trimmed().toInt(&ok);
-    a.kopien = ok && kopien > 0 ? kopien : 1;
+    a.drucker = einstellungen.drucker;
+    a.papier = einstellungen.papier;
+    a.zufuhr = einstellungen.zufuhr;
+    a.kopien = einstellungen.anzahl > 0 ? einstellungen.anzahl : 1;
+    a.einstellungen = einstellungen;
     return a;
 }
 
@@ -150,8 +149,7 @@ TAusgabeErgebnis RechnungAusgeben(int firma, int periode_re, int rechnung_nr, co
         if (pdfOrdner.trimmed().isEmpty() || !QFileInfo(pdfOrdner).isDir())
             throw ETestException(txt("ex_3"));
     }
-    // 2
-    Gutschrift = false;
+    dm.bericht.einstellungen = a.einstellungen;
     // 3-4; 10: the query is closed on every way out
     struct Schliessen {
         TRechnungsbericht &b;
@@ -191,7 +189,7 @@ TAusgabeErgebnis RechnungAusgeben(int firma, int periode_re, int rechnung_nr, co
     if (a.pdf)
         vormerken(PdfDateiname(pdfOrdner, periode_re, rechnung_nr, a.suffixW));
     if (a.email)
-        vormerken(EmailPdfDateiname(rechnung_nr, Sprachindex()));
+        vormerken(EmailPdfDateiname(rechnung_nr, a.einstellungen.sprache));
     if (!a.zurueckhalten)
         ergebnis.druckauftrag = zustellung->ausfuehren();
     ergebnis.pdfDateien = zustellung->aktuelleDateien();

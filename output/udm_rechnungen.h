@@ -35,8 +35,8 @@ public:
 
 extern Tdm_rechnungen *dm_rechnungen;
 
-// What RechnungAusgeben is asked to produce. The print settings come from
-// cb_drucker_re, cb_papier_re, cb_zufuhr_re and ed_anzahl_re.
+// What RechnungAusgeben is asked to produce. Printer, paper, bin and copies are
+// taken from the settings by Druckeinstellungen(), and nowhere else.
 struct TRechnungsausgabe {
     QString drucker;
     QString papier;
@@ -52,9 +52,12 @@ struct TRechnungsausgabe {
     // their final names to TAusgabeErgebnis::zustellung: issuing sends nothing
     // out before its commit.
     bool zurueckhalten = false;
+    // what the document prints with (letterhead, clerk, rates, rounding, language)
+    TEinstellungen einstellungen;
 
-    // Printer, paper, bin and copies as the print settings hold them now.
-    static TRechnungsausgabe Druckeinstellungen();
+    // Printer, paper, bin and copies of the settings, the settings themselves
+    // for the document.
+    static TRechnungsausgabe Druckeinstellungen(const TEinstellungen &einstellungen);
 };
 
 // Documents rendered and checked but not yet out of the house. ausfuehren()

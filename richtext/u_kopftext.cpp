@@ -81,9 +81,7 @@ QStringList Tfrm_kopftext::lines() const
 
 void Tfrm_kopftext::transfer()
 {
-  TextNichtUebergeben = false;
-  TextPuffer.clear();
-  TextPuffer.append(lines());
+  m_uebergeben = lines();
   accept();
 }
 
@@ -97,7 +95,7 @@ void Tfrm_kopftext::showEvent(QShowEvent *e)
   }
   QDialog::showEvent(e);
   if (!e->spontaneous()) {
-    TextNichtUebergeben = true;
+    m_uebergeben.reset();
     m_editor->setFocus(Qt::OtherFocusReason);
   }
 }
@@ -115,10 +113,8 @@ bool KopftextBearbeiten(Tfrm_kopftext *dialog, QStringList &lines, const QString
   dialog->setWindowTitle(caption);
   dialog->setTransferCaption(transferCaption);
   dialog->setLines(lines);
-  TextPuffer.clear();
-  TextNichtUebergeben = true;
   dialog->exec();
-  if (TextNichtUebergeben) return false;
-  lines = TextPuffer;
+  if (!dialog->uebergeben()) return false;
+  lines = *dialog->uebergeben();
   return true;
 }

@@ -1,19 +1,19 @@
 #pragma once
 #include <QDialog>
 #include <QStringList>
+#include <optional>
 
 class QPlainTextEdit;
 class QPushButton;
 
 // The header text dialog: edits the header or the closing text of the invoice
 // under capture as plain lines. It works on a copy; only the transfer button
-// hands the lines back, through the shared text buffer TextPuffer and the
-// not-transferred flag TextNichtUebergeben (app/core/u_global.h).
+// hands the lines back (uebergeben()), so closing the dialog any other way
+// leaves the caller's text untouched.
 //
 // The caller sets caption and transfer button text each time, puts its lines
-// into the editor, empties TextPuffer, sets TextNichtUebergeben and shows the
-// dialog modally; afterwards it takes TextPuffer if the flag is clear.
-// KopftextBearbeiten() below does exactly that.
+// into the editor and shows the dialog modally; KopftextBearbeiten() below
+// does exactly that.
 //
 // Components: me_kopftext (editor), btn_uebergeben, btn_close. Language
 // section "Kopftexte".
@@ -27,6 +27,10 @@ public:
   // Lines as a memo holds them: one per line, empty lines included.
   void setLines(const QStringList &lines);
   QStringList lines() const;
+
+  // The lines of the last transfer; empty while the dialog is shown and after
+  // it was closed without one.
+  const std::optional<QStringList> &uebergeben() const { return m_uebergeben; }
 
   QPlainTextEdit *editor() const { return m_editor; }
   QPushButton *transferButton() const { return m_transfer; }
@@ -43,6 +47,7 @@ private:
   QPushButton *m_transfer;
   QPushButton *m_close;
   bool m_placed = false;
+  std::optional<QStringList> m_uebergeben;
 };
 
 // The one instance, created at start-up (frm_kopftext).

@@ -1,10 +1,17 @@
 #include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QWidget>
+
+#include "platform/core/radiogroup.h"
 
 QString EinstellungDef::property() const
 {
@@ -21,67 +28,53 @@ QString EinstellungDef::property() const
 const QList<EinstellungDef> &persistierteEinstellungen()
 {
     using D = EinstellungDef;
+    using E = TEinstellungen;
     static const QList<EinstellungDef> defs = {
-        {QStringLiteral("ed_markergruen"), D::Text, QStringLiteral("Bezahlt")},
-        {QStringLiteral("ed_markerrot1"), D::Text, QStringLiteral("1 Mahnung")},
-        {QStringLiteral("ed_markerrot2"), D::Text, QStringLiteral("2 Mahnung")},
-        {QStringLiteral("ed_markerrot3"), D::Text, QStringLiteral("3 Mahnung")},
-        {QStringLiteral("ed_markerrot"), D::Text, QStringLiteral("Uneinbringbar")},
-        {QStringLiteral("ed_markergelb"), D::Text, QStringLiteral("Sonstiges 1")},
-        {QStringLiteral("ed_markerblau"), D::Text, QStringLiteral("Sonstiges 2")},
-        {QStringLiteral("ed_markerneutral"), D::Text, QStringLiteral("Neutral")},
-        {QStringLiteral("cb_drucker_re"), D::Text, QString()},
-        {QStringLiteral("cb_papier_re"), D::Text, QString()},
-        {QStringLiteral("cb_zufuhr_re"), D::Text, QString()},
-        {QStringLiteral("ed_anzahl_re"), D::Value, 1},
-        {QStringLiteral("ed_pdf_ablage_faktura"), D::Text, QString()},
-        {QStringLiteral("ed_subject_re"), D::Text, QStringLiteral("Rechnung von Firma MOSKERA")},
-        {QStringLiteral("me_body_re"), D::Lines,
-         QStringList{QStringLiteral("Hiermit übersenden wir ihnen die Rechnung zu ihrer Bestellung."), QString(), QString()}},
-        {QStringLiteral("re_kopftextvorschlag_re"), D::Lines,
-         QStringList{QStringLiteral("Herzlichen Dank für ihr Vertrauen in unsere Dienstleistungen.")}},
-        {QStringLiteral("re_fusstextvorschlag_re"), D::Lines,
-         QStringList{QStringLiteral("Bitte den Betrag innerhalb von 14 Tagen überweisen")}},
-        {QStringLiteral("re_fusstext_re"), D::Lines, QStringList{QString()}},
-        {QStringLiteral("ed_mwst_a"), D::Text, QStringLiteral("20")},
-        {QStringLiteral("ed_mwst_b"), D::Text, QStringLiteral("10")},
-        {QStringLiteral("ed_mwst_c"), D::Text, QStringLiteral("13")},
-        {QStringLiteral("ed_mwst_d"), D::Text, QStringLiteral("0")},
-        {QStringLiteral("cb_bildeinszueins"), D::Checked, false},
-        {QStringLiteral("ed_periode_re"), D::Text, QStringLiteral("20120101")},
-        {QStringLiteral("rg_sprache"), D::ItemIndex, 0},
-        {QStringLiteral("cb_layout_re"), D::Text, QStringLiteral("Standard")},
-        {QStringLiteral("ed_gutschrifttext_re"), D::Text, QStringLiteral("Gutschrift Nr.")},
-        {QStringLiteral("me_laender"), D::Lines,
-         QStringList{QStringLiteral("Italy"), QStringLiteral("Germany"), QStringLiteral("Austria"),
-                     QStringLiteral("France"), QStringLiteral("Switzerland"), QStringLiteral("United States"),
-                     QStringLiteral("Canada"), QStringLiteral("Europe")}},
-        {QStringLiteral("cb_rappenrundung"), D::Checked, false},
-        {QStringLiteral("cb_girocode"), D::Checked, false},
-        // on for the German interface; the first start sets it by the chosen language
-        {QStringLiteral("cb_erechnung"), D::Checked, true},
-        {QStringLiteral("ed_bearbeiter_re"), D::Text, QString()},
-        {QStringLiteral("cb_firmenkopf_re"), D::Checked, true},
-        {QStringLiteral("cb_gsmtpvoranstellen"), D::Checked, false},
-        {QStringLiteral("cb_schluesselbund"), D::Checked, false},
-        {QStringLiteral("cb_ersterstart"), D::Checked, true},
-        {QStringLiteral("ed_waehrung"), D::Text, QStringLiteral("€")},
+        {QStringLiteral("ed_markergruen"), D::Text, &E::markergruen},
+        {QStringLiteral("ed_markerrot1"), D::Text, &E::markerrot1},
+        {QStringLiteral("ed_markerrot2"), D::Text, &E::markerrot2},
+        {QStringLiteral("ed_markerrot3"), D::Text, &E::markerrot3},
+        {QStringLiteral("ed_markerrot"), D::Text, &E::markerrot},
+        {QStringLiteral("ed_markergelb"), D::Text, &E::markergelb},
+        {QStringLiteral("ed_markerblau"), D::Text, &E::markerblau},
+        {QStringLiteral("ed_markerneutral"), D::Text, &E::markerneutral},
+        {QStringLiteral("cb_drucker_re"), D::Text, &E::drucker},
+        {QStringLiteral("cb_papier_re"), D::Text, &E::papier},
+        {QStringLiteral("cb_zufuhr_re"), D::Text, &E::zufuhr},
+        {QStringLiteral("ed_anzahl_re"), D::Value, &E::anzahl},
+        {QStringLiteral("ed_pdf_ablage_faktura"), D::Text, &E::pdfAblage},
+        {QStringLiteral("ed_subject_re"), D::Text, &E::betreff},
+        {QStringLiteral("me_body_re"), D::Lines, &E::mailtext},
+        {QStringLiteral("re_kopftextvorschlag_re"), D::Lines, &E::kopftextvorschlag},
+        {QStringLiteral("re_fusstextvorschlag_re"), D::Lines, &E::fusstextvorschlag},
+        {QStringLiteral("re_fusstext_re"), D::Lines, &E::fusstext},
+        {QStringLiteral("ed_mwst_a"), D::Text, &E::mwstA},
+        {QStringLiteral("ed_mwst_b"), D::Text, &E::mwstB},
+        {QStringLiteral("ed_mwst_c"), D::Text, &E::mwstC},
+        {QStringLiteral("ed_mwst_d"), D::Text, &E::mwstD},
+        {QStringLiteral("cb_bildeinszueins"), D::Checked, &E::bildEinsZuEins},
+        {QStringLiteral("ed_periode_re"), D::Text, &E::periode},
+        {QStringLiteral("rg_sprache"), D::ItemIndex, &E::sprache},
+        {QStringLiteral("cb_layout_re"), D::Text, &E::layout},
+        {QStringLiteral("ed_gutschrifttext_re"), D::Text, &E::gutschrifttext},
+        {QStringLiteral("me_laender"), D::Lines, &E::laender},
+        {QStringLiteral("cb_rappenrundung"), D::Checked, &E::rappenrundung},
+        {QStringLiteral("cb_girocode"), D::Checked, &E::girocode},
+        {QStringLiteral("cb_erechnung"), D::Checked, &E::erechnung},
+        {QStringLiteral("ed_bearbeiter_re"), D::Text, &E::bearbeiter},
+        {QStringLiteral("cb_firmenkopf_re"), D::Checked, &E::firmenkopf},
+        {QStringLiteral("cb_gsmtpvoranstellen"), D::Checked, &E::smtpVoranstellen},
+        {QStringLiteral("cb_schluesselbund"), D::Checked, &E::schluesselbund},
+        {QStringLiteral("cb_ersterstart"), D::Checked, &E::ersterStart},
+        {QStringLiteral("ed_waehrung"), D::Text, &E::waehrung},
     };
     return defs;
 }
 
-FormStorage::FormStorage(QWidget *form, const QString &section) : m_form(form), m_section(section) {}
-
-QString FormStorage::organisation()
+namespace {
+bool readBool(const QString &text, bool *ok)
 {
-    const QString exe = QCoreApplication::applicationFilePath();
-    const QString base = QFileInfo(exe).completeBaseName();
-    return base.isEmpty() ? QStringLiteral("torvanex") : base;
-}
-
-static bool readBool(const QVariant &v, bool *ok)
-{
-    const QString s = v.toString().trimmed().toLower();
+    const QString s = text.trimmed().toLower();
     *ok = true;
     if (s == QLatin1String("1") || s == QLatin1String("true"))
         return true;
@@ -91,86 +84,236 @@ static bool readBool(const QVariant &v, bool *ok)
     return false;
 }
 
-void FormStorage::restore()
+template <class T> T &feld(TEinstellungen &e, const EinstellungDef &d) { return e.*std::get<T TEinstellungen::*>(d.feld); }
+template <class T> const T &feld(const TEinstellungen &e, const EinstellungDef &d)
 {
-    Einstellung::setSource(m_form);
-    QSettings st(organisation(), organisation());
+    return e.*std::get<T TEinstellungen::*>(d.feld);
+}
+
+// The record's value as the store writes it: text for everything but Lines.
+QString alsText(const TEinstellungen &e, const EinstellungDef &d)
+{
+    if (std::holds_alternative<QString TEinstellungen::*>(d.feld))
+        return feld<QString>(e, d);
+    if (std::holds_alternative<int TEinstellungen::*>(d.feld))
+        return QString::number(feld<int>(e, d));
+    if (std::holds_alternative<bool TEinstellungen::*>(d.feld))
+        return feld<bool>(e, d) ? QStringLiteral("1") : QStringLiteral("0");
+    return feld<QStringList>(e, d).join(QLatin1Char('\n'));
+}
+} // namespace
+
+void TEinstellungen::laden(QSettings &st, const QString &abschnitt)
+{
     for (const EinstellungDef &d : persistierteEinstellungen()) {
-        Einstellung::set(d.component, d.defaultValue);
         if (d.kind == EinstellungDef::Lines) {
-            st.beginGroup(m_section + QLatin1Char('.') + d.key());
+            st.beginGroup(abschnitt + QLatin1Char('.') + d.key());
             bool ok = false;
             const int count = st.value(QStringLiteral("Count")).toString().trimmed().toInt(&ok);
             if (ok && count >= 0 && st.contains(QStringLiteral("Count"))) {
                 QStringList lines;
                 for (int i = 0; i < count && i < 100000; ++i)
                     lines << st.value(QStringLiteral("Item%1").arg(i)).toString().trimmed();
-                Einstellung::set(d.component, lines);
+                feld<QStringList>(*this, d) = lines;
             }
             st.endGroup();
             continue;
         }
-        st.beginGroup(m_section);
+        st.beginGroup(abschnitt);
         const QVariant v = st.value(d.key());
         st.endGroup();
         if (!v.isValid())
             continue;
         const QString s = v.toString().trimmed();
         bool ok = true;
-        switch (d.kind) {
-        case EinstellungDef::Text:
-            Einstellung::set(d.component, s);
-            break;
-        case EinstellungDef::Value:
-        case EinstellungDef::ItemIndex: {
+        if (std::holds_alternative<QString TEinstellungen::*>(d.feld)) {
+            feld<QString>(*this, d) = s;
+        } else if (std::holds_alternative<int TEinstellungen::*>(d.feld)) {
             const int n = s.toInt(&ok);
             if (ok)
-                Einstellung::set(d.component, n);
-            break;
-        }
-        case EinstellungDef::Checked: {
+                feld<int>(*this, d) = n;
+        } else if (std::holds_alternative<bool TEinstellungen::*>(d.feld)) {
             const bool b = readBool(s, &ok);
             if (ok)
-                Einstellung::set(d.component, b);
-            break;
-        }
-        case EinstellungDef::Lines:
-            break;
+                feld<bool>(*this, d) = b;
         }
     }
 }
 
-void FormStorage::save()
+void TEinstellungen::speichern(QSettings &st, const QString &abschnitt) const
 {
-    QSettings st(organisation(), organisation());
     for (const EinstellungDef &d : persistierteEinstellungen()) {
         if (d.kind == EinstellungDef::Lines) {
-            const QStringList lines = Einstellung::lines(d.component);
-            st.remove(m_section + QLatin1Char('.') + d.key());
-            st.beginGroup(m_section + QLatin1Char('.') + d.key());
+            const QStringList &lines = feld<QStringList>(*this, d);
+            st.remove(abschnitt + QLatin1Char('.') + d.key());
+            st.beginGroup(abschnitt + QLatin1Char('.') + d.key());
             st.setValue(QStringLiteral("Count"), QString::number(lines.size()));
             for (int i = 0; i < lines.size(); ++i)
                 st.setValue(QStringLiteral("Item%1").arg(i), lines[i].trimmed());
             st.endGroup();
             continue;
         }
-        st.beginGroup(m_section);
-        switch (d.kind) {
-        case EinstellungDef::Text:
-        case EinstellungDef::Value:
-            st.setValue(d.key(), Einstellung::text(d.component).trimmed());
-            break;
-        case EinstellungDef::Checked:
-            st.setValue(d.key(), Einstellung::checked(d.component) ? QStringLiteral("1") : QStringLiteral("0"));
-            break;
-        case EinstellungDef::ItemIndex:
-            st.setValue(d.key(), QString::number(Einstellung::itemIndex(d.component)));
-            break;
-        case EinstellungDef::Lines:
-            break;
-        }
+        st.beginGroup(abschnitt);
+        st.setValue(d.key(), alsText(*this, d).trimmed());
         st.endGroup();
     }
+}
+
+namespace {
+// Reads the control into the record; false when the control is of no kind the
+// setting can live in.
+bool vomSteuerelement(QObject *o, const EinstellungDef &d, TEinstellungen &e)
+{
+    QString text;
+    bool hatText = true;
+    if (auto *le = qobject_cast<QLineEdit *>(o))
+        text = le->text();
+    else if (auto *c = qobject_cast<QComboBox *>(o))
+        text = c->currentText();
+    else if (auto *p = qobject_cast<QPlainTextEdit *>(o))
+        text = p->toPlainText();
+    else if (auto *t = qobject_cast<QTextEdit *>(o))
+        text = t->toPlainText();
+    else
+        hatText = false;
+
+    if (std::holds_alternative<QString TEinstellungen::*>(d.feld)) {
+        if (auto *s = qobject_cast<QSpinBox *>(o))
+            text = QString::number(s->value());
+        else if (!hatText)
+            return false;
+        feld<QString>(e, d) = text;
+    } else if (std::holds_alternative<QStringList TEinstellungen::*>(d.feld)) {
+        if (!hatText)
+            return false;
+        feld<QStringList>(e, d) = text.split(QLatin1Char('\n'));
+    } else if (std::holds_alternative<bool TEinstellungen::*>(d.feld)) {
+        auto *cb = qobject_cast<QCheckBox *>(o);
+        if (!cb)
+            return false;
+        feld<bool>(e, d) = cb->isChecked();
+    } else {
+        if (auto *s = qobject_cast<QSpinBox *>(o))
+            feld<int>(e, d) = s->value();
+        else if (auto *r = qobject_cast<TRadioGroup *>(o))
+            feld<int>(e, d) = r->itemIndex();
+        else
+            return false;
+    }
+    return true;
+}
+
+void insSteuerelement(QObject *o, const EinstellungDef &d, const TEinstellungen &e)
+{
+    const QString text = alsText(e, d);
+    if (auto *le = qobject_cast<QLineEdit *>(o)) {
+        le->setText(text);
+    } else if (auto *c = qobject_cast<QComboBox *>(o)) {
+        if (c->isEditable()) {
+            c->setEditText(text);
+        } else {
+            int i = c->findText(text);
+            if (i < 0) {
+                c->addItem(text);
+                i = c->count() - 1;
+            }
+            c->setCurrentIndex(i);
+        }
+    } else if (auto *s = qobject_cast<QSpinBox *>(o)) {
+        s->setValue(text.toInt());
+    } else if (auto *p = qobject_cast<QPlainTextEdit *>(o)) {
+        p->setPlainText(text);
+    } else if (auto *t = qobject_cast<QTextEdit *>(o)) {
+        t->setPlainText(text);
+    } else if (auto *cb = qobject_cast<QCheckBox *>(o)) {
+        cb->setChecked(feld<bool>(e, d));
+    } else if (auto *r = qobject_cast<TRadioGroup *>(o)) {
+        r->setItemIndex(feld<int>(e, d));
+    }
+}
+
+QObject *steuerelement(QWidget *form, const QString &name)
+{
+    if (!form)
+        return nullptr;
+    if (form->objectName() == name)
+        return form;
+    return form->findChild<QObject *>(name);
+}
+} // namespace
+
+FormStorage::FormStorage(QWidget *form, TEinstellungen &einstellungen, const QString &section)
+    : m_form(form), m_einstellungen(einstellungen), m_section(section)
+{
+}
+
+FormStorage::~FormStorage()
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_verbindungen))
+        QObject::disconnect(c);
+}
+
+QString FormStorage::organisation()
+{
+    const QString exe = QCoreApplication::applicationFilePath();
+    const QString base = QFileInfo(exe).completeBaseName();
+    return base.isEmpty() ? QStringLiteral("torvanex") : base;
+}
+
+void FormStorage::binden()
+{
+    for (const EinstellungDef &d : persistierteEinstellungen()) {
+        QObject *o = steuerelement(m_form, d.component);
+        if (!o || m_gebunden.contains(o))
+            continue;
+        m_gebunden.insert(o);
+        auto uebernehmen = [this, o, d] { vomSteuerelement(o, d, m_einstellungen); };
+        QMetaObject::Connection c;
+        if (auto *le = qobject_cast<QLineEdit *>(o))
+            c = QObject::connect(le, &QLineEdit::textChanged, uebernehmen);
+        else if (auto *cb = qobject_cast<QComboBox *>(o))
+            c = QObject::connect(cb, &QComboBox::currentTextChanged, uebernehmen);
+        else if (auto *sp = qobject_cast<QSpinBox *>(o))
+            c = QObject::connect(sp, &QSpinBox::valueChanged, uebernehmen);
+        else if (auto *p = qobject_cast<QPlainTextEdit *>(o))
+            c = QObject::connect(p, &QPlainTextEdit::textChanged, uebernehmen);
+        else if (auto *t = qobject_cast<QTextEdit *>(o))
+            c = QObject::connect(t, &QTextEdit::textChanged, uebernehmen);
+        else if (auto *k = qobject_cast<QCheckBox *>(o))
+            c = QObject::connect(k, &QCheckBox::toggled, uebernehmen);
+        else if (auto *r = qobject_cast<TRadioGroup *>(o))
+            c = QObject::connect(r, &TRadioGroup::itemIndexChanged, uebernehmen);
+        m_verbindungen << c;
+        // a control gone before the form forgets its binding
+        m_verbindungen << QObject::connect(o, &QObject::destroyed, [this, o] { m_gebunden.remove(o); });
+    }
+}
+
+void FormStorage::anzeigen()
+{
+    binden();
+    const TEinstellungen stand = m_einstellungen; // a control's echo must not overwrite the next one's value
+    for (const EinstellungDef &d : persistierteEinstellungen())
+        if (QObject *o = steuerelement(m_form, d.component))
+            insSteuerelement(o, d, stand);
+    // what a control cannot hold (a spin box's range, a radio group's items) reads back as the control shows it
+    for (const EinstellungDef &d : persistierteEinstellungen())
+        if (QObject *o = steuerelement(m_form, d.component))
+            vomSteuerelement(o, d, m_einstellungen);
+}
+
+void FormStorage::restore()
+{
+    m_einstellungen = TEinstellungen();
+    QSettings st(organisation(), organisation());
+    m_einstellungen.laden(st, m_section);
+    anzeigen();
+}
+
+void FormStorage::save()
+{
+    QSettings st(organisation(), organisation());
+    m_einstellungen.speichern(st, m_section);
     if (m_form) {
         st.beginGroup(m_section);
         // the placement of the window: its client rectangle and whether maximised

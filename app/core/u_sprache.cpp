@@ -741,7 +741,7 @@ void SpracheLaden(int index)
     SpracheLaden(index, Sprache::programFolder());
 }
 
-void SpracheLaden(int index, const QString &programFolder)
+void SpracheLaden(int index, const QString &programFolder, const QString &rechnungslayout)
 {
     const QDir folder(programFolder);
     // the user's own file in the program folder wins over an installed one
@@ -785,7 +785,7 @@ void SpracheLaden(int index, const QString &programFolder)
         if (r.loadLayout)
             r.loadLayout(layout);
     // the layout for window envelopes goes over the standard one
-    if (Einstellung::text(QStringLiteral("cb_layout_re")).trimmed() == QLatin1String("DIN 5008"))
+    if (rechnungslayout.trimmed() == QLatin1String("DIN 5008"))
         for (const auto &[order, r] : reports)
             if (r.loadLayout)
                 r.loadLayout(datei(QStringLiteral("Reports/Rechnung_DIN5008.rtm")));

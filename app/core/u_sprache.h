@@ -71,8 +71,11 @@ extern QString MwStKuerzel;
 // 4 Selftrans.ini, any other Sprache.ini. A missing file changes nothing. An
 // error of the report layout load propagates to the caller, and the report
 // labels are then left as they were.
+// The invoice layout ("Standard" or "DIN 5008" for window envelopes) is the one
+// of the settings; the layout file of DIN 5008 goes over the standard one.
 void SpracheLaden(int index);
-void SpracheLaden(int index, const QString &programFolder);
+void SpracheLaden(int index, const QString &programFolder,
+                  const QString &rechnungslayout = QStringLiteral("Standard"));
 
 namespace Sprache {
 

@@ -5,6 +5,7 @@
 // Also the picker's first screen and the idle reading of the rest.
 //
 //   bench_picker [articles]
+#include "tests/support/erfassungsumgebung.h"
 #include "app/core/u_strings.h"
 #include "capture/u_erfassung.h"
 #include "data/u_dm_datenbank.h"
@@ -58,7 +59,8 @@ int main(int argc, char **argv)
 
     QWidget seite;
     seite.resize(1200, 800);
-    TErfassung e(&seite);
+    TTestumgebung umgebung;
+    TErfassung e(&seite, umgebung);
     seite.show();
     auto cpuMs = [] {
         timespec t{};

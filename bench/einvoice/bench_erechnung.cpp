@@ -34,7 +34,6 @@ double median(const std::function<void()> &f)
 
 void pdf(Tdm_rechnungen &dm, int nr, const QString &datei, bool pdfA)
 {
-    Gutschrift = false;
     dm.bericht.oeffnen(1, 20120101, nr);
     dm.rp_rechnung.documentName = QStringLiteral("RechnungNr_%1").arg(nr);
     dm.rp_rechnung.twoPass = true;
@@ -53,7 +52,6 @@ int main(int argc, char **argv)
     TestProgrammordner p;
     setProgrammordner(p.ordner());
     Sprache::setProgramFolder(p.ordner());
-    Einstellung::setSource(nullptr);
     MwStKuerzel = QStringLiteral("MwSt");
     Waehrung = QStringLiteral("€");
     ZweiDurchlaeufe = true;
@@ -71,17 +69,17 @@ int main(int argc, char **argv)
     }
     QTemporaryDir tmp;
     const QString datei = tmp.filePath(QStringLiteral("r.pdf"));
-    const double xml = median([] { EInvoice::CiiXml(1, 20120101, 100, EInvoice::Syntax::FacturX); });
-    const double xr = median([&] { EInvoice::XRechnungSchreiben(tmp.filePath(QStringLiteral("r.xml")), 1, 20120101, 100); });
+    const double xml = median([&] { EInvoice::CiiXml(dm.bericht.einstellungen, 1, 20120101, 100, EInvoice::Syntax::FacturX); });
+    const double xr = median([&] { EInvoice::XRechnungSchreiben(dm.bericht.einstellungen, tmp.filePath(QStringLiteral("r.xml")), 1, 20120101, 100); });
     const double plain = median([&] { pdf(dm, 100, datei, false); });
     const double fxPlain = median([&] {
         pdf(dm, 100, datei, false);
-        EInvoice::FacturXEinbetten(datei, 1, 20120101, 100);
+        EInvoice::FacturXEinbetten(dm.bericht.einstellungen, datei, 1, 20120101, 100);
     }) - plain;
     const double pdfa = median([&] { pdf(dm, 100, datei, true); });
     const double fxA = median([&] {
         pdf(dm, 100, datei, true);
-        EInvoice::FacturXEinbetten(datei, 1, 20120101, 100);
+        EInvoice::FacturXEinbetten(dm.bericht.einstellungen, datei, 1, 20120101, 100);
     }) - pdfa;
     std::printf("100 positions: CII XML %.1f ms, XRechnung file %.1f ms\n", xml, xr);
     std::printf("plain PDF %.1f ms, PDF/A PDF %.1f ms\n", plain, pdfa);

@@ -3,6 +3,7 @@
 // place of the printer, so no print system is needed). Prints the
 // milliseconds of the row copy and of the whole save, and of the preview.
 // Goal: the whole save under 500 ms, the preview under 400 ms.
+#include "tests/support/erfassungsumgebung.h"
 #include "app/core/u_global.h"
 #include "app/core/u_sprache.h"
 #include "capture/u_ausstellen.h"
@@ -51,22 +52,21 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ScopedScriptedDialogs dialoge;
     TestProgrammordner p;
-    Einstellung::setSource(nullptr);
     MwStKuerzel = QStringLiteral("MwSt");
     Waehrung = QStringLiteral("€");
     ZweiDurchlaeufe = true;
     Tdm_rechnungen rechnungen;
     Tdm_rechnung_vorschau vorschau;
     QWidget seite;
-    auto *e = new TErfassung(&seite);
+    TTestumgebung umgebung;
+    auto *e = new TErfassung(&seite, umgebung);
     QTemporaryDir tmp;
 
     QElapsedTimer uhr;
     qint64 kopie = 0;
     TAusstellung a;
-    a.rechnungAusgeben = [&](int firma, int periode, int nr, bool) {
+    a.rechnungAusgeben = [&](const TEinstellungen &, int firma, int periode, int nr, bool) {
         kopie = uhr.elapsed();
-        Gutschrift = false;
         TAusgabeFolge f;
         if (rechnungen.bericht.oeffnen(firma, periode, nr) > 0) {
             rechnungen.rp_rechnung.twoPass = true;

@@ -5,6 +5,7 @@
 // below 10 ms, 99th percentile below 30 ms.
 //
 //   bench_kundensuche [customers]      (TVX_ZERLEGEN=1: per keystroke and per step)
+#include "app/core/u_einstellungen.h"
 #include "app/core/u_global.h"
 #include "app/core/u_strings.h"
 #include "bench/data/grossedatenbank.h"
@@ -41,7 +42,8 @@ int main(int argc, char **argv)
     frm_strings = &strings;
     setProgrammordner(p.ordner());
 
-    Tfrm_kundenstammdaten w;
+    const TEinstellungen einstellungen;
+    Tfrm_kundenstammdaten w(einstellungen);
     QElapsedTimer laden;
     laden.start();
     w.show();

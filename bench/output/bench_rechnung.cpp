@@ -22,9 +22,6 @@ namespace {
 
 void einstellungen()
 {
-    Einstellung::setSource(nullptr);
-    Einstellung::set(QStringLiteral("cb_firmenkopf_re"), true);
-    Einstellung::set(QStringLiteral("ed_bearbeiter_re"), QStringLiteral("Josef Brandstätter"));
     MwStKuerzel = QStringLiteral("MwSt");
     Waehrung = QStringLiteral("€");
     ZweiDurchlaeufe = true;
@@ -33,7 +30,7 @@ void einstellungen()
 // The routine's common part and a PDF run, as the filing branch makes it.
 bool pdfAusgeben(Tdm_rechnungen &dm, int periode, int nr, const QString &datei)
 {
-    Gutschrift = false;
+    dm.bericht.einstellungen.bearbeiter = QStringLiteral("Josef Brandstätter");
     struct Zu {
         Tdm_rechnungen &dm;
         ~Zu() { dm.bericht.schliessen(); }

@@ -1,6 +1,7 @@
 // Overview timings on the shipped data grown to 5 000 invoices of 4 positions:
 // opening all invoices, a title-click sort, setting a marker (with the reopening),
 // and cancelling one invoice. Prints milliseconds per step (median of 5).
+#include "app/core/u_einstellungen.h"
 #include "app/core/u_global.h"
 #include "app/core/u_strings.h"
 #include "data/u_dm_datenbank.h"
@@ -83,7 +84,8 @@ int main(int argc, char **argv)
     std::printf("rows: %d\n", p.wert(QStringLiteral("select count(*) from Artikelpositionen")).toInt());
 
     QWidget seite;
-    auto *ue = new TUebersicht(&seite);
+    const TEinstellungen einstellungen;
+    auto *ue = new TUebersicht(&seite, einstellungen);
     seite.resize(1000, 700);
     seite.show();
     ue->rg_anzeige_re->setItemIndex(0);

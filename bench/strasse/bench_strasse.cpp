@@ -18,6 +18,7 @@
 //   TVX_ZERLEGEN=1     the save taken apart (checks, number, rows, end, commit)
 //   TVX_PLAN=1         the overview query's plan
 
+#include "tests/support/erfassungsumgebung.h"
 #include "app/core/u_global.h"
 #include "app/core/u_strings.h"
 #include "bench/data/grossedatenbank.h"
@@ -317,7 +318,6 @@ int main(int argc, char **argv)
         Tfrm_strings strings;
         frm_strings = &strings;
         setProgrammordner(arbeit.path());
-        Einstellung::setSource(nullptr);
         AktuelleFirma = 1;
         ScopedScriptedDialogs dialoge;
         Tdm_datenbank dm;
@@ -341,10 +341,11 @@ int main(int argc, char **argv)
 
         // (a) issuing: the program's save and the bare one alternate on equal captures
         QWidget seite;
-        auto *e = new TErfassung(&seite);
+        TTestumgebung umgebung;
+        auto *e = new TErfassung(&seite, umgebung);
         const int periode = e->ed_periode_re->text().toInt();
         TAusstellung ohneDruck;
-        ohneDruck.rechnungAusgeben = [](int, int, int, bool) { return TAusgabeFolge{true, {}}; };
+        ohneDruck.rechnungAusgeben = [](const TEinstellungen &, int, int, int, bool) { return TAusgabeFolge{true, {}}; };
         Reihe ausstellen;
         for (int r = 0; teil.contains(QLatin1Char('a')) && r < runden; ++r) {
             erfassen(*e, 100, 2 * r);
@@ -382,7 +383,7 @@ int main(int argc, char **argv)
         // (b) the overview, shown in its grid
         QWidget tab;
         tab.resize(1100, 750);
-        auto *u = new TUebersicht(&tab);
+        auto *u = new TUebersicht(&tab, umgebung.werte);
         tab.show();
         app.processEvents();
         Dataset &uq = *u->qry_rechnungen_uebersicht;

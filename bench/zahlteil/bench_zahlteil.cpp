@@ -60,7 +60,6 @@ void zeile(const char *was, const std::vector<double> &v, const char *einheit)
 
 void pdf(Tdm_rechnungen &dm, const QString &datei)
 {
-    Gutschrift = false;
     dm.bericht.oeffnen(1, 20240101, 100);
     dm.rp_rechnung.documentName = QStringLiteral("RechnungNr_100");
     dm.pdfAusgeben(datei);

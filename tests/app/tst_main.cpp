@@ -117,10 +117,10 @@ private slots:
         QVERIFY(chooserBeforeDatabase);
         QCOMPARE(p.f->ed_waehrung->currentText(), waehrung);
         QCOMPARE(Waehrung, waehrung == "USD" ? QStringLiteral("€") : waehrung); // taken before the choice
-        QCOMPARE(p.f->ed_markergruen->text(), gruen);
-        QCOMPARE(p.f->ed_markerneutral->text(), QStringLiteral("Neutral"));
+        QCOMPARE(p.f->einstellungen().markergruen, gruen);
+        QCOMPARE(p.f->einstellungen().markerneutral, QStringLiteral("Neutral"));
         QCOMPARE(p.f->me_body_re->toPlainText().split('\n').size(), 1);
-        QVERIFY(!p.f->cb_ersterstart->isChecked());
+        QVERIFY(!p.f->einstellungen().ersterStart);
         QCOMPARE(p.f->cb_erechnung->isChecked(), erechnung); // e-invoices by default for German only
         if (!tab.isEmpty())
             QCOMPARE(p.f->pc_main->tabText(0), tab);
@@ -158,9 +158,8 @@ private slots:
                      p.ordner.ordner() + "Rechnungen_PDF");
             QCOMPARE(SessionKennung.size(), 15);
             QVERIFY(QRegularExpression("^[0-9]{15}$").match(SessionKennung).hasMatch());
-            QCOMPARE(p.f->ed_datum_re->date(), TestProgrammordner::jetzt().date());
             QVERIFY(p.f->cb_erechnung->isChecked());
-            QVERIFY(Einstellung::checked("cb_erechnung"));
+            QVERIFY(p.f->einstellungen().erechnung);
             p.f->cb_erechnung->setChecked(false);
             p.f->ed_anzahl_re->setValue(7);
             p.f->ed_waehrung->setEditText("CHF");
@@ -185,11 +184,11 @@ private slots:
         QCOMPARE(Waehrung, QStringLiteral("CHF"));
         QCOMPARE(p.f->me_laender->toPlainText(), QStringLiteral("Deutschland\nÖsterreich"));
         QVERIFY(p.f->cb_rappenrundung->isChecked());
-        QVERIFY(Einstellung::checked("cb_girocode"));
+        QVERIFY(p.f->einstellungen().girocode);
         QCOMPARE(p.f->ed_pdf_ablage_faktura->text(), QStringLiteral("/tmp/eigener Ordner")); // set: unchanged
-        QCOMPARE(Einstellung::text("ed_mwst_c"), QStringLiteral("13"));
+        QCOMPARE(p.f->einstellungen().mwstC, QStringLiteral("13"));
         QVERIFY(!p.f->cb_erechnung->isChecked());
-        QVERIFY(!Einstellung::checked("cb_erechnung"));
+        QVERIFY(!p.f->einstellungen().erechnung);
     }
 
     void databaseFailuresStopTheStartUp_data()

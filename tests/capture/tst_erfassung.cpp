@@ -9,6 +9,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"
 #include "richtext/u_kopftext.h"
+#include "tests/support/erfassungsumgebung.h"
 #include "tests/support/testprogrammordner.h"
 
 #include <QComboBox>
@@ -34,7 +35,7 @@ struct Programm {
     std::unique_ptr<Tfrm_main> f;
     std::unique_ptr<Tfrm_kopftext> kopftext;
     TErfassung *e = nullptr;
-    QStringList kundenfenster, artikelfenster;
+    TTestumgebung umgebung;
 
     Programm()
     {
@@ -47,17 +48,11 @@ struct Programm {
         f = std::make_unique<Tfrm_main>();
         kopftext = std::make_unique<Tfrm_kopftext>(f.get());
         frm_kopftext = kopftext.get();
-        e = new TErfassung(f->ts_erfassung);
+        umgebung.quelle = &f->einstellungen();
+        umgebung.kopftextDialog(frm_kopftext);
+        e = new TErfassung(f->ts_erfassung, umgebung);
         f->onPickerAufbauen = [this] { e->PickerAufbauen(); };
         f->onPickerOeffnen = [this] { e->PickerOeffnen(); };
-        e->onKundenfensterZeigen = [this](const QString &k) { kundenfenster << k; };
-        e->onArtikelfensterZeigen = [this](const QString &a) { artikelfenster << a; };
-        e->onKopftextZeigen = [](const QString &caption, const QString &uebergabe, const QStringList &zeilen) {
-            frm_kopftext->setWindowTitle(caption);
-            frm_kopftext->setTransferCaption(uebergabe);
-            frm_kopftext->setLines(zeilen);
-            frm_kopftext->exec();
-        };
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         f->activateWindow();
@@ -412,7 +407,7 @@ private slots:
         // the windows are opened with the typed number
         QTest::keyClick(p.e->ed_artikel_re, Qt::Key_F5);
         Programm::klick(p.e->btn_artikelstamm_re);
-        QCOMPARE(p.artikelfenster, (QStringList{"ANF", "ANF"}));
+        QCOMPARE(p.umgebung.artikelfenster, (QStringList{"ANF", "ANF"}));
     }
 
     void priceListAndQuantityRule()

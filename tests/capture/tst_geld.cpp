@@ -1,3 +1,4 @@
+#include "app/core/u_einstellungen.h"
 #include "app/core/u_global.h"
 #include "capture/u_geld.h"
 #include "capture/u_rechnungsnummer.h"
@@ -90,10 +91,12 @@ private slots:
     {
         QFETCH(QStringList, texte);
         QFETCH(QList<double>, saetze);
-        const char *felder[] = {"ed_mwst_a", "ed_mwst_b", "ed_mwst_c", "ed_mwst_d"};
-        for (int i = 0; i < 4; ++i)
-            Einstellung::set(QString::fromLatin1(felder[i]), texte[i]);
-        const TMwstDaten d = MwstSaetzeLaden();
+        TEinstellungen e;
+        e.mwstA = texte[0];
+        e.mwstB = texte[1];
+        e.mwstC = texte[2];
+        e.mwstD = texte[3];
+        const TMwstDaten d = MwstSaetzeLaden(e);
         QCOMPARE(d.MWST_A, saetze[0]);
         QCOMPARE(d.MWST_B, saetze[1]);
         QCOMPARE(d.MWST_C, saetze[2]);
@@ -102,15 +105,14 @@ private slots:
 
     void mwstSatzKeineZahl()
     {
-        Einstellung::set("ed_mwst_a", "7.7"); // the German group separator, not a decimal point
-        Einstellung::set("ed_mwst_b", "10");
+        TEinstellungen einstellungen;
+        einstellungen.mwstA = QStringLiteral("7.7"); // the German group separator, not a decimal point
         try {
-            MwstSaetzeLaden();
+            MwstSaetzeLaden(einstellungen);
             QFAIL("no conversion error");
         } catch (const EConvertError &e) {
             QVERIFY(e.text().contains("7.7"));
         }
-        Einstellung::set("ed_mwst_a", "20");
     }
 
     void rechnungsnummer()

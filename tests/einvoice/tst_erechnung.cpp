@@ -142,7 +142,6 @@ class TstERechnung : public QObject {
         // totals of that run in summen.
         QString pdf(int nr, const QString &name)
         {
-            Gutschrift = false;
             if (dm.bericht.oeffnen(1, kPeriode, nr) == 0)
                 return {};
             dm.rp_rechnung.documentName = QStringLiteral("RechnungNr_%1").arg(nr);
@@ -182,7 +181,7 @@ class TstERechnung : public QObject {
             u.pdf(1, QStringLiteral("vorher.pdf")); // issued and printed: totals written back
             return StornoSchreiben(1, kPeriode, 1);
         } else if (fall == QLatin1String("Rappenrundung")) {
-            Einstellung::set(QStringLiteral("cb_rappenrundung"), true);
+            u.dm.bericht.einstellungen.rappenrundung = true;
             // A: 10.12 + VAT 2.02 -> 2.00; B: 2.00 + 0.20; total 14.32 -> 14.30
             rechnungAnlegen(p, 1, 2, {{QStringLiteral("EA"), 1, 10.12}, {QStringLiteral("EB"), 2, 1.0}});
         } else if (fall == QLatin1String("60 Positionen")) {
@@ -274,8 +273,8 @@ private slots:
         const TRechnungssummen gedruckteSummen = u.summen;
         const QString text = pdf::layoutText(pdf);
 
-        const QByteArray fx = EInvoice::CiiXml(1, kPeriode, nr, EInvoice::Syntax::FacturX);
-        const QString xrDatei = EInvoice::XRechnungSchreiben(
+        const QByteArray fx = EInvoice::CiiXml(u.dm.bericht.einstellungen, 1, kPeriode, nr, EInvoice::Syntax::FacturX);
+        const QString xrDatei = EInvoice::XRechnungSchreiben(u.dm.bericht.einstellungen, 
             EInvoice::XRechnungDateiname(u.tmp.filePath(QStringLiteral("%1_RechnungNr_%2_w.pdf").arg(kPeriode).arg(nr))),
             1, kPeriode, nr);
         QCOMPARE(xrDatei, u.tmp.filePath(QStringLiteral("%1_RechnungNr_%2_w.xml").arg(kPeriode).arg(nr)));
@@ -335,7 +334,7 @@ private slots:
             QVERIFY(fx.contains("Wie besprochen, Ihre Küche im Erdgeschoss"));
 
         // Factur-X: the same file, now PDF/A-3b with the XML inside
-        EInvoice::FacturXEinbetten(pdf, 1, kPeriode, nr);
+        EInvoice::FacturXEinbetten(u.dm.bericht.einstellungen, pdf, 1, kPeriode, nr);
         const Lauf check = ausfuehren(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
         QVERIFY2(check.rc == 0 && check.out.contains(QLatin1String("No syntax or stream encoding errors")),
                  qPrintable(check.out + check.err));
@@ -427,7 +426,6 @@ private slots:
     {
         QFETCH(int, nr);
         Umgebung u;
-        Gutschrift = false;
         QVERIFY(u.dm.bericht.oeffnen(1, 20120101, nr) > 0);
         u.dm.rp_rechnung.twoPass = true;
         const QString pdf = u.tmp.filePath(QStringLiteral("g.pdf"));
@@ -439,13 +437,13 @@ private slots:
                                        {{QStringLiteral("n"), nr}})
                                   .toString();
         if (kunde == QLatin1String("0")) {
-            QVERIFY_THROWS_EXCEPTION(EInvoice::EUnvollstaendig, EInvoice::CiiXml(1, 20120101, nr, EInvoice::Syntax::FacturX));
-            QCOMPARE(EInvoice::Fehlend(1, 20120101, nr, EInvoice::Syntax::FacturX),
+            QVERIFY_THROWS_EXCEPTION(EInvoice::EUnvollstaendig, EInvoice::CiiXml(u.dm.bericht.einstellungen, 1, 20120101, nr, EInvoice::Syntax::FacturX));
+            QCOMPARE(EInvoice::Fehlend(u.dm.bericht.einstellungen, 1, 20120101, nr, EInvoice::Syntax::FacturX),
                      (QStringList{txt("ei_13"), txt("ei_14"), txt("ei_15"), txt("ei_16")}));
             return;
         }
         for (const EInvoice::Syntax syntax : {EInvoice::Syntax::FacturX, EInvoice::Syntax::XRechnung}) {
-            const QByteArray xml = EInvoice::CiiXml(1, 20120101, nr, syntax);
+            const QByteArray xml = EInvoice::CiiXml(u.dm.bericht.einstellungen, 1, 20120101, nr, syntax);
             QDomDocument doc;
             QVERIFY(doc.setContent(xml, true));
             const int vz = ramText(doc.documentElement(), QStringLiteral("TypeCode")) == QLatin1String("381") ? -1 : 1;
@@ -478,7 +476,7 @@ private slots:
     {
         Umgebung u;
         fallAnlegen(u, QStringLiteral("inland"));
-        QByteArray xml = EInvoice::CiiXml(1, kPeriode, 1, EInvoice::Syntax::FacturX);
+        QByteArray xml = EInvoice::CiiXml(u.dm.bericht.einstellungen, 1, kPeriode, 1, EInvoice::Syntax::FacturX);
         QVERIFY(EInvoice::SchemaFehler(xml).isEmpty());
         // two elements out of their order
         xml.replace("<ram:TypeCode>380</ram:TypeCode>", "");
@@ -590,13 +588,13 @@ private slots:
         QStringList texte;
         for (const QString &k : fehlt)
             texte << txt(k) + (k == QLatin1String("ei_19") ? QStringLiteral("EB") : QString());
-        QCOMPARE(EInvoice::Fehlend(1, kPeriode, 1, xrechnung ? EInvoice::Syntax::XRechnung : EInvoice::Syntax::FacturX),
+        QCOMPARE(EInvoice::Fehlend(u.dm.bericht.einstellungen, 1, kPeriode, 1, xrechnung ? EInvoice::Syntax::XRechnung : EInvoice::Syntax::FacturX),
                  texte);
         try {
             if (xrechnung)
-                EInvoice::XRechnungSchreiben(xml, 1, kPeriode, 1);
+                EInvoice::XRechnungSchreiben(u.dm.bericht.einstellungen, xml, 1, kPeriode, 1);
             else
-                EInvoice::FacturXEinbetten(pdf, 1, kPeriode, 1);
+                EInvoice::FacturXEinbetten(u.dm.bericht.einstellungen, pdf, 1, kPeriode, 1);
             QVERIFY2(fehlt.isEmpty(), "nothing refused");
         } catch (const EInvoice::EUnvollstaendig &e) {
             QCOMPARE(e.fehlt, texte);
@@ -621,12 +619,12 @@ private slots:
         f.close();
         // not PDF/A: rendered again through the report; so a broken file is replaced
         // by the document, never left half written
-        EInvoice::FacturXEinbetten(pdf, 1, kPeriode, 1);
+        EInvoice::FacturXEinbetten(u.dm.bericht.einstellungen, pdf, 1, kPeriode, 1);
         QVERIFY(EInvoice::IstPdfA(pdf));
         QVERIFY(pdf::layoutText(pdf).contains(QLatin1String("Gesamtbetrag")));
-        QVERIFY_THROWS_EXCEPTION(TvxError, EInvoice::CiiXml(1, kPeriode, 99, EInvoice::Syntax::FacturX));
+        QVERIFY_THROWS_EXCEPTION(TvxError, EInvoice::CiiXml(u.dm.bericht.einstellungen, 1, kPeriode, 99, EInvoice::Syntax::FacturX));
         const QByteArray vorher = lesen(pdf);
-        QVERIFY_THROWS_EXCEPTION(TvxError, EInvoice::FacturXEinbetten(pdf, 1, kPeriode, 99));
+        QVERIFY_THROWS_EXCEPTION(TvxError, EInvoice::FacturXEinbetten(u.dm.bericht.einstellungen, pdf, 1, kPeriode, 99));
         QCOMPARE(lesen(pdf), vorher);
         QCOMPARE(QDir(u.tmp.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
     }

@@ -45,6 +45,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QDateEdit>
 #include <QtTest>
 
 namespace {
@@ -456,7 +457,7 @@ private slots:
         TestProgrammordner::wert(dm_datenbank->Datenbank_Verbindung.db(),
                                  QStringLiteral("update Kundenstamm set MWST = :m where Kunde = 1"),
                                  {{QStringLiteral("m"), mwst ? 1 : 0}});
-        Einstellung::set(QStringLiteral("cb_rappenrundung"), rappen);
+        p.m->cb_rappenrundung->setChecked(rappen); // reaches the capture through the settings record
         TErfassung *e = erfassung;
         QTest::keyClicks(e->ed_kunde_re, "1");
         QTest::mouseClick(e->btn_kopfok_stammkunde_re, Qt::LeftButton);
@@ -517,7 +518,6 @@ private slots:
         for (int c = 0; c < 4; ++c)
             if (mwst && s.klasse[size_t(c)] != 0)
                 QVERIFY(vorher.contains(formatFloat(s.mwst[size_t(c)], format)));
-        Einstellung::set(QStringLiteral("cb_rappenrundung"), false);
     }
 
     // After issuing, the footer's status line names the invoice printed or
@@ -544,9 +544,11 @@ private slots:
         Mailaufnahme mail;
         Programm p;
         p.sprache(sprache);
-        Einstellung::set(QStringLiteral("cb_drucker_re"), QStringLiteral("TVX_PDF"));
-        Einstellung::set(QStringLiteral("cb_papier_re"), QStringLiteral("A4"));
-        Einstellung::set(QStringLiteral("cb_zufuhr_re"), QStringLiteral("Default"));
+        p.m->einstellungenAendern([](TEinstellungen &e) {
+            e.drucker = QStringLiteral("TVX_PDF");
+            e.papier = QStringLiteral("A4");
+            e.zufuhr = QStringLiteral("Default");
+        });
         p.m->pc_main->setCurrentWidget(p.m->ts_erfassung);
         TErfassung *e = erfassung;
         QTest::keyClicks(e->ed_kunde_re, "1");
@@ -583,10 +585,11 @@ private slots:
         Programm p;
         QVERIFY(!dm_rechnungen->rp_rechnung.findElement(QStringLiteral("dt_zahlbar")));
         p.m->cb_layout_re->setCurrentText(QStringLiteral("DIN 5008"));
-        SpracheLaden(0, p.ordner.ordner());
+        QCOMPARE(p.m->einstellungen().layout, QStringLiteral("DIN 5008"));
+        SpracheLaden(0, p.ordner.ordner(), p.m->einstellungen().layout);
         QVERIFY(dm_rechnungen->rp_rechnung.findElement(QStringLiteral("dt_zahlbar")));
         QCOMPARE(dm_rechnungen->rp_rechnung.region(QStringLiteral("reg_kundenadresse")).left, 25.0);
-        SpracheLaden(0, p.ordner.ordner()); // loading it again changes nothing
+        SpracheLaden(0, p.ordner.ordner(), p.m->einstellungen().layout); // loading it again changes nothing
         QCOMPARE(dm_rechnungen->rp_rechnung.region(QStringLiteral("reg_kundenadresse")).left, 25.0);
     }
 
@@ -597,6 +600,9 @@ private slots:
         Programm p;
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(erfassung->ed_kunde_re));
         QCOMPARE(p.m->pc_main->currentWidget(), p.m->ts_erfassung);
+        // the invoice date starts at today
+        QCOMPARE(p.m->ed_datum_re, erfassung->ed_datum_re);
+        QCOMPARE(p.m->ed_datum_re->date(), TestProgrammordner::jetzt().date());
     }
 };
 

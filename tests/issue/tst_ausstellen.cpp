@@ -20,9 +20,11 @@
 #include "platform/dataset/dataset.h"
 #include "platform/report/document.h"
 #include "platform/sql/sqlutil.h"
+#include "tests/support/erfassungsumgebung.h"
 #include "tests/support/mailaufnahme.h"
 #include "tests/support/testprogrammordner.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QFrame>
@@ -120,6 +122,7 @@ struct Programm {
     std::unique_ptr<Tdm_rechnungen> rechnungen;
     std::unique_ptr<Tdm_rechnung_vorschau> vorschau;
     TErfassung *e = nullptr;
+    TTestumgebung umgebung;
 
     Programm()
     {
@@ -132,7 +135,8 @@ struct Programm {
         f = std::make_unique<Tfrm_main>();
         rechnungen = std::make_unique<Tdm_rechnungen>(f.get());
         vorschau = std::make_unique<Tdm_rechnung_vorschau>(f.get());
-        e = new TErfassung(f->ts_erfassung);
+        umgebung.quelle = &f->einstellungen();
+        e = new TErfassung(f->ts_erfassung, umgebung);
         f->onPickerAufbauen = [this] { e->PickerAufbauen(); };
         f->onPickerOeffnen = [this] { e->PickerOeffnen(); };
         const TAusstellung a = AusstellungMitRechnungAusgeben();
@@ -144,9 +148,11 @@ struct Programm {
         QVERIFY(QTest::qWaitForWindowActive(f.get()));
         rechnungen->bericht.layoutLaden(ordner.pfad(QStringLiteral("Reports/Rechnung.rtm")));
         vorschau->bericht.layoutLaden(ordner.pfad(QStringLiteral("Reports/Rechnung.rtm")));
-        Einstellung::set(QStringLiteral("cb_drucker_re"), QStringLiteral("TVX_PDF"));
-        Einstellung::set(QStringLiteral("cb_papier_re"), QStringLiteral("A4"));
-        Einstellung::set(QStringLiteral("cb_zufuhr_re"), QStringLiteral("Default"));
+        f->einstellungenAendern([](TEinstellungen &e) {
+            e.drucker = QStringLiteral("TVX_PDF");
+            e.papier = QStringLiteral("A4");
+            e.zufuhr = QStringLiteral("Default");
+        });
     }
     ~Programm()
     {
@@ -424,7 +430,7 @@ private slots:
             });
             bereit.wait();
         } else if (fall == QLatin1String("drucker"))
-            Einstellung::set(QStringLiteral("cb_drucker_re"), QStringLiteral("GIBT_ES_NICHT"));
+            p.f->einstellungenAendern([](TEinstellungen &e) { e.drucker = QStringLiteral("GIBT_ES_NICHT"); });
         else if (fall == QLatin1String("artikel"))
             execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("delete from Artikelstamm where Artikel = 'H200'"));
         else if (fall == QLatin1String("kunde"))
@@ -466,8 +472,8 @@ private slots:
         }
         if (fall == QLatin1String("voll")) {
             // filing an existing invoice on the full disk fails as loudly, and leaves no file
-            Einstellung::set(QStringLiteral("ed_pdf_ablage_faktura"), p.ordner.pfad(QStringLiteral("EMAILS")));
-            QVERIFY_THROWS_EXCEPTION(TvxError, PdfErzeugen(1, 20120101, 1));
+            p.f->ed_pdf_ablage_faktura->setText(p.ordner.pfad(QStringLiteral("EMAILS")));
+            QVERIFY_THROWS_EXCEPTION(TvxError, PdfErzeugen(p.f->einstellungen(), 1, 20120101, 1));
             const QStringList rest = QDir(p.ordner.pfad(QStringLiteral("EMAILS"))).entryList(QDir::Files | QDir::Hidden);
             QVERIFY2(rest.isEmpty(), qPrintable(rest.join(' ')));
         }
@@ -481,7 +487,7 @@ private slots:
     {
         ScopedScriptedDialogs d;
         Programm p;
-        Einstellung::set(QStringLiteral("ed_subject_re"), QStringLiteral("Ihre Rechnung"));
+        p.f->ed_subject_re->setText(QStringLiteral("Ihre Rechnung"));
         const int vorher = p.positionen();
         const int nummer = p.naechsteNummer();
         QStringList ablauf;
@@ -493,7 +499,7 @@ private slots:
         QString scheitern = QStringLiteral("mailen");
         TAusstellung a;
         a.emailOrdnerLeeren = [&] { ablauf << QStringLiteral("leeren"); };
-        a.rechnungAusgeben = [&](int firma, int periode, int nr, bool email) {
+        a.rechnungAusgeben = [&](const TEinstellungen &, int firma, int periode, int nr, bool email) {
             ablauf << QStringLiteral("ausgeben %1 %2 %3 %4").arg(firma).arg(periode).arg(nr).arg(email);
             // the document sees the rows of the open transaction
             ablauf << p.haupt(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = %1 "
@@ -549,7 +555,7 @@ private slots:
         QCOMPARE(mail.kunde, 1);
         QCOMPARE(mail.betreff, QStringLiteral("Ihre Rechnung"));
         QCOMPARE(mail.dateien, QStringList{QStringLiteral("/tmp/RechnungNr_%1.pdf").arg(nummer)});
-        QCOMPARE(mail.text, Einstellung::lines(QStringLiteral("me_body_re")).join(QStringLiteral("\r\n")));
+        QCOMPARE(mail.text, p.f->me_body_re->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n")));
 
         // and without a failure, nothing to say
         d.clear();
@@ -627,8 +633,8 @@ private slots:
         Programm p;
         execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("update Artikelstamm set Preis1 = 10.12, MWST = 1 where Artikel = 'IT300'"));
         execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("update Kundenstamm set MWST = 1 where Kunde = 1"));
-        Einstellung::set(QStringLiteral("cb_rappenrundung"), true);
-        Einstellung::set(QStringLiteral("ed_mwst_a"), QStringLiteral("20"));
+        p.f->cb_rappenrundung->setChecked(true);
+        p.f->ed_mwst_a->setText(QStringLiteral("20"));
         p.erfassen();
         p.artikel(QStringLiteral("IT300"), QStringLiteral("1"));
 

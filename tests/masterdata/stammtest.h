@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the master-data window tests: real key and mouse events, and a
 // screenshot when TVX_BILDER names a folder.
+#include "app/core/u_einstellungen.h"
 #include "app/core/u_global.h"
 #include "app/core/u_sprache.h"
 #include "app/core/u_strings.h"
@@ -18,21 +19,22 @@
 namespace stamm {
 
 // A master-data window on a fresh program folder with the shipped test data,
-// shown and active; vorbereiten runs before the window is built.
+// shown and active; vorbereiten sets up the settings before the window is built.
 template <class W>
 struct StammFenster {
     TestProgrammordner ordner;
     Tfrm_strings strings;
+    TEinstellungen einstellungen;
     std::unique_ptr<W> w;
 
-    explicit StammFenster(const std::function<void()> &vorbereiten = {})
+    explicit StammFenster(const std::function<void(TEinstellungen &)> &vorbereiten = {})
     {
         frm_strings = &strings;
         setProgrammordner(ordner.ordner());
         Bearbeiter = QStringLiteral("Prüfer");
         if (vorbereiten)
-            vorbereiten();
-        w = std::make_unique<W>();
+            vorbereiten(einstellungen);
+        w = std::make_unique<W>(einstellungen);
         zeigen();
     }
     ~StammFenster()

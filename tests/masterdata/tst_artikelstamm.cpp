@@ -11,6 +11,7 @@
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "richtext/trichtexttoolbar.h"
+#include "tests/support/erfassungsumgebung.h"
 #include "tests/masterdata/stammtest.h"
 #include "tests/support/testprogrammordner.h"
 
@@ -30,11 +31,11 @@ using namespace stamm;
 namespace {
 struct Fenster : stamm::StammFenster<Tfrm_artikelstammdaten> {
     Fenster()
-        : stamm::StammFenster<Tfrm_artikelstammdaten>([] {
-              Einstellung::set(QStringLiteral("ed_mwst_a"), QStringLiteral("20"));
-              Einstellung::set(QStringLiteral("ed_mwst_b"), QStringLiteral("10"));
-              Einstellung::set(QStringLiteral("ed_mwst_c"), QStringLiteral("13"));
-              Einstellung::set(QStringLiteral("ed_mwst_d"), QString());
+        : stamm::StammFenster<Tfrm_artikelstammdaten>([](TEinstellungen &e) {
+              e.mwstA = QStringLiteral("20");
+              e.mwstB = QStringLiteral("10");
+              e.mwstC = QStringLiteral("13");
+              e.mwstD = QString();
           })
     {
     }
@@ -330,7 +331,8 @@ private slots:
         Fenster f;
         Tfrm_artikelstammdaten *w = f.w.get();
         QWidget seite;
-        TErfassung erf(&seite);
+        TTestumgebung umgebung;
+        TErfassung erf(&seite, umgebung);
         seite.resize(1200, 800);
         seite.show();
         QVERIFY(QTest::qWaitForWindowExposed(&seite));

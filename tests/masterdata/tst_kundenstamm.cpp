@@ -10,6 +10,7 @@
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"
+#include "tests/support/erfassungsumgebung.h"
 #include "tests/masterdata/stammtest.h"
 #include "tests/support/testprogrammordner.h"
 
@@ -28,7 +29,7 @@ using namespace stamm;
 
 namespace {
 struct Fenster : stamm::StammFenster<Tfrm_kundenstammdaten> {
-    Fenster() : stamm::StammFenster<Tfrm_kundenstammdaten>([] { AktuelleFirma = 1; }) {}
+    Fenster() : stamm::StammFenster<Tfrm_kundenstammdaten>([](TEinstellungen &) { AktuelleFirma = 1; }) {}
     Dataset *k() const { return w->tbl_kunden; }
     QList<int> nummern() const
     {
@@ -84,7 +85,7 @@ private slots:
         QCOMPARE(w->cb_gruppenwahl->itemText(0), txt("sk_6"));
         QCOMPARE(w->cb_kundengruppe->count(), 5);
         QCOMPARE(w->cb_land->count(), 8); // the shipped country list
-        QCOMPARE(w->cb_land->itemText(1), Einstellung::lines(QStringLiteral("me_laender")).value(1));
+        QCOMPARE(w->cb_land->itemText(1), f.einstellungen.laender.value(1));
         // resting colours
         QCOMPARE(w->ed_kunde->palette().color(QPalette::Base), QColor(192, 220, 192));
         QCOMPARE(w->ed_suchbegriff->palette().color(QPalette::Base), QColor(166, 202, 240));
@@ -435,7 +436,8 @@ private slots:
         Fenster f;
         Tfrm_kundenstammdaten *w = f.w.get();
         QWidget seite;
-        TErfassung erf(&seite);
+        TTestumgebung umgebung;
+        TErfassung erf(&seite, umgebung);
         seite.resize(1200, 800);
         seite.show();
         QVERIFY(QTest::qWaitForWindowExposed(&seite));

@@ -194,7 +194,6 @@ class TstRechnung : public QObject {
         // The PDF of one invoice as the PDF branches make it; empty when it has no rows.
         QString pdf(int nr, int periode = kPeriode)
         {
-            Gutschrift = false;
             if (dm.bericht.oeffnen(1, periode, nr) == 0) {
                 dm.bericht.schliessen();
                 return {};
@@ -397,7 +396,7 @@ private slots:
         QFETCH(QString, bearbeiter);
         QFETCH(bool, gedruckt);
         Umgebung u;
-        Einstellung::set(QStringLiteral("ed_bearbeiter_re"), bearbeiter);
+        u.dm.bericht.einstellungen.bearbeiter = bearbeiter;
         rechnungAnlegen(u.p, 4, 1, {{QStringLiteral("A1"), 1, 10.0}});
         const auto w = u.woerter(4);
         QCOMPARE(pdf::find(w, QStringLiteral("Bearbeiter:")).size(), gedruckt ? 1 : 0);
@@ -473,7 +472,7 @@ private slots:
         QFETCH(double, gesamt);
         QFETCH(QString, gedruckt);
         Umgebung u;
-        Einstellung::set(QStringLiteral("cb_rappenrundung"), rappen);
+        u.dm.bericht.einstellungen.rappenrundung = rappen;
         rechnungAnlegen(u.p, 7, 1, {{QStringLiteral("A1"), 1, preis}});
         const auto w = u.woerter(7);
         const TRechnungssummen &s = u.dm.bericht.summen();
@@ -615,9 +614,9 @@ private slots:
         for (int i = 0; i < 40; ++i)
             pos << Pos{QStringLiteral("A1"), -1, 10.0};
         rechnungAnlegen(u.p, 9, 1, pos);
-        Einstellung::set(QStringLiteral("ed_gutschrifttext_re"), QStringLiteral("Gutschrift Nr."));
+        u.dm.bericht.einstellungen.gutschrifttext = QStringLiteral("Gutschrift Nr.");
         const QString datei = u.pdf(9);
-        QVERIFY(Gutschrift);
+        QVERIFY(u.dm.bericht.gutschrift);
         const int seiten = pdf::pageCount(datei);
         QVERIFY(seiten >= 2);
         const auto w = pdf::words(datei);
@@ -632,7 +631,7 @@ private slots:
         // an ordinary invoice afterwards: the flag is cleared by the next run
         rechnungAnlegen(u.p, 10, 1, {{QStringLiteral("A1"), 1, 10.0}});
         const auto w2 = u.woerter(10);
-        QVERIFY(!Gutschrift);
+        QVERIFY(!u.dm.bericht.gutschrift);
         QCOMPARE(zeileBei(w2, 1, einzig(w2, QStringLiteral("Rechnung")).y, 130), QStringLiteral("Rechnung Nr. 10"));
         QVERIFY(pdf::find(w2, QStringLiteral("gutgeschrieben")).isEmpty());
     }
@@ -713,7 +712,7 @@ private slots:
     {
         Umgebung u;
         rechnungAnlegen(u.p, 14, 1, {{QStringLiteral("A1"), 1, 10.0}});
-        Gutschrift = true;
+        u.dm.bericht.gutschrift = true;
         try {
             RechnungAusgeben(1, kPeriode, 14, {.pdf = true, .pdfOrdner = u.p.pfad(QStringLiteral("GibtEsNicht"))});
             QFAIL("no error");
@@ -728,7 +727,7 @@ private slots:
         RechnungAusgeben(1, kPeriode, 14,
                          {.pdf = true, .pdfOrdner = QLatin1Char('"') + u.p.pfad(QStringLiteral("Rechnungen_PDF")) + QLatin1Char('"')});
         QVERIFY(!u.dm.qry_rechnung.isOpen());
-        QVERIFY(!Gutschrift);
+        QVERIFY(!u.dm.bericht.gutschrift);
     }
 
     // A VAT rate that is no number stops the run with the conversion error, the query closed.
@@ -736,8 +735,9 @@ private slots:
     {
         Umgebung u;
         rechnungAnlegen(u.p, 15, 1, {{QStringLiteral("A1"), 1, 10.0}});
-        Einstellung::set(QStringLiteral("ed_mwst_b"), QStringLiteral("zehn"));
-        QVERIFY_THROWS_EXCEPTION(EConvertError, RechnungAusgeben(1, kPeriode, 15, {.drucken = true}));
+        TEinstellungen e;
+        e.mwstB = QStringLiteral("zehn");
+        QVERIFY_THROWS_EXCEPTION(EConvertError, RechnungAusgeben(1, kPeriode, 15, {.drucken = true, .einstellungen = e}));
         QVERIFY(!u.dm.qry_rechnung.isOpen());
     }
 
@@ -855,11 +855,12 @@ private slots:
         }
         Umgebung u;
         rechnungAnlegen(u.p, 1042, 1, {{QStringLiteral("A1"), 1, 10.0}});
-        Einstellung::set(QStringLiteral("cb_drucker_re"), QStringLiteral("TVX_PDF"));
-        Einstellung::set(QStringLiteral("cb_papier_re"), QStringLiteral("A4"));
-        Einstellung::set(QStringLiteral("cb_zufuhr_re"), QStringLiteral("Default"));
-        Einstellung::set(QStringLiteral("ed_anzahl_re"), 2);
-        TRechnungsausgabe aus = TRechnungsausgabe::Druckeinstellungen();
+        TEinstellungen einstellungen;
+        einstellungen.drucker = QStringLiteral("TVX_PDF");
+        einstellungen.papier = QStringLiteral("A4");
+        einstellungen.zufuhr = QStringLiteral("Default");
+        einstellungen.anzahl = 2;
+        TRechnungsausgabe aus = TRechnungsausgabe::Druckeinstellungen(einstellungen);
         QCOMPARE(aus.drucker, QStringLiteral("TVX_PDF"));
         QCOMPARE(aus.kopien, 2);
         aus.drucken = true;
@@ -904,7 +905,6 @@ private slots:
         Umgebung u(TestProgrammordner::Daten::Testdaten);
         QVERIFY(QFileInfo::exists(u.p.pfad(QStringLiteral("logo.png"))));
         auto ops = [&](int nr) {
-            Gutschrift = false;
             u.dm.bericht.oeffnen(1, 20120101, nr);
             auto d = u.dm.rp_rechnung.generate();
             u.dm.bericht.schliessen();
@@ -915,8 +915,8 @@ private slots:
         QVERIFY(logo);
         QVERIFY(std::abs(logo->rect.width() - 112.7) < 0.1); // stretched, aspect kept
         QVERIFY(d->pages[0].find(QStringLiteral("me_firmenkopf")));
-        Einstellung::set(QStringLiteral("cb_bildeinszueins"), true);
-        Einstellung::set(QStringLiteral("cb_firmenkopf_re"), false);
+        u.dm.bericht.einstellungen.bildEinsZuEins = true;
+        u.dm.bericht.einstellungen.firmenkopf = false;
         d = ops(2);
         QVERIFY(std::abs(d->pages[0].find(QStringLiteral("im_kopf"))->rect.width() - 1500 / 400.0 * 25.4) < 0.2);
         QVERIFY(!d->pages[0].find(QStringLiteral("me_firmenkopf")));
@@ -954,7 +954,7 @@ private slots:
             const QString datei = u.pdf(nr, 20120101);
             QVERIFY(!datei.isEmpty());
             QCOMPARE(u.dm.bericht.summen().gesamt, gespeichert);
-            QCOMPARE(Gutschrift, nr == 7);
+            QCOMPARE(u.dm.bericht.gutschrift, nr == 7);
             const QString text = pdf::layoutText(datei);
             const QString summe = QStringLiteral("Gesamtbetrag €\\s+") + QRegularExpression::escape(QLocale().toString(gespeichert, 'f', 2));
             QVERIFY2(text.contains(QRegularExpression(summe)), qPrintable(summe));
@@ -969,7 +969,8 @@ private slots:
         Umgebung u;
         Tdm_rechnung_vorschau twin;
         twin.bericht.layoutLaden(u.p.pfad(QStringLiteral("Reports/Rechnung.rtm")));
-        Einstellung::set(QStringLiteral("cb_rappenrundung"), true);
+        twin.bericht.einstellungen.rappenrundung = true;
+        u.dm.bericht.einstellungen.rappenrundung = true;
         rechnungAnlegen(u.p, 1, 1, {{QStringLiteral("A1"), 1, 10.12}}, {{QStringLiteral("Status"), -1},
                                                                         {QStringLiteral("BenutzerSession"), QStringLiteral("111")}},
                         QStringLiteral("ArtikelpositionenVorschau"));

@@ -131,7 +131,7 @@ class TstZahlteil : public QObject {
             setProgrammordner(p.ordner());
             Sprache::setProgramFolder(p.ordner());
             RechnungseinstellungenSetzen();
-            Einstellung::set(QStringLiteral("cb_girocode"), false);
+            dm.bericht.einstellungen.girocode = false;
             dm.bericht.layoutLaden(p.pfad(QStringLiteral("Reports/Rechnung.rtm")));
             // TVX_BEHALTEN=1 keeps the PDFs and pictures to look at
             if (qEnvironmentVariableIsSet("TVX_BEHALTEN")) {
@@ -175,7 +175,6 @@ class TstZahlteil : public QObject {
         }
         QString pdf(int nr)
         {
-            Gutschrift = false;
             if (dm.bericht.oeffnen(1, kPeriode, nr) == 0)
                 return {};
             dm.rp_rechnung.documentName = QStringLiteral("RechnungNr_%1").arg(nr);
@@ -187,7 +186,6 @@ class TstZahlteil : public QObject {
         // the last page as the on-screen preview paints it, decoded
         QStringList bildschirmCodes(int nr)
         {
-            Gutschrift = false;
             dm.bericht.oeffnen(1, kPeriode, nr);
             const auto doc = dm.rp_rechnung.generate();
             dm.bericht.schliessen();
@@ -316,7 +314,7 @@ private slots:
         QFETCH(QString, referenzart);
         Umgebung u;
         u.schweiz(iban, waehrung);
-        Einstellung::set(QStringLiteral("cb_rappenrundung"), true);
+        u.dm.bericht.einstellungen.rappenrundung = true;
         u.rechnung(17, 2, {{3, 33.33}, {1, 0.04}});
         const QString datei = u.pdf(17);
         QVERIFY(!datei.isEmpty());
@@ -507,7 +505,7 @@ private slots:
         // no slip asked for: no code, unless the setting asks for it on every EUR invoice
         u.p.ausfuehren(QStringLiteral("UPDATE Kundenstamm SET Zahlschein = 0 WHERE Kunde = 1"));
         QVERIFY(codes(u.pdf(21), 1, u.tmp.path()).isEmpty());
-        Einstellung::set(QStringLiteral("cb_girocode"), true);
+        u.dm.bericht.einstellungen.girocode = true;
         QCOMPARE(codes(u.pdf(21), 1, u.tmp.path()).size(), 1);
         // another currency: no code, logged once for all documents
         ::Waehrung = QStringLiteral("USD");
@@ -534,7 +532,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(double, menge);
         Umgebung u;
-        Einstellung::set(QStringLiteral("cb_girocode"), true);
+        u.dm.bericht.einstellungen.girocode = true;
         if (schweiz)
             u.schweiz(kQrIban);
         else

@@ -52,6 +52,7 @@ struct Umgebung {
     Tfrm_strings strings;
     std::unique_ptr<Tdm_rechnungen> rechnungen;
     ScopedScriptedDialogs dialoge;
+    TEinstellungen einstellungen;
     Umgebung()
     {
         frm_strings = &strings;
@@ -60,7 +61,6 @@ struct Umgebung {
         SmtpVoranstellen = false;
         rechnungen = std::make_unique<Tdm_rechnungen>();
         rechnungen->bericht.layoutLaden(p.pfad(QStringLiteral("Reports/Rechnung.rtm")));
-        Einstellung::set(QStringLiteral("rg_sprache"), 0);
     }
     ~Umgebung()
     {
@@ -84,10 +84,10 @@ struct Umgebung {
 struct ERechnungNaht {
     QList<QStringList> aufrufe; // pdf or xml file, company, period, number
     std::function<void(const QString &)> verhalten; // throws to fail
-    explicit ERechnungNaht(bool einbetten = true)
+    explicit ERechnungNaht(TEinstellungen &einstellungen, bool einbetten = true)
     {
-        Einstellung::set(QStringLiteral("cb_erechnung"), einbetten);
-        ERechnungEinbetten = [this](const QString &pdf, int f, int p, int n) {
+        einstellungen.erechnung = einbetten;
+        ERechnungEinbetten = [this](const TEinstellungen &, const QString &pdf, int f, int p, int n) {
             aufrufe << QStringList{pdf, QString::number(f), QString::number(p), QString::number(n)};
             if (verhalten)
                 verhalten(pdf);
@@ -95,7 +95,7 @@ struct ERechnungNaht {
             d.open(QIODevice::Append);
             d.write("%eingebettet\n");
         };
-        XRechnungAusgeben = [this](const QString &xml, int f, int p, int n) {
+        XRechnungAusgeben = [this](const TEinstellungen &, const QString &xml, int f, int p, int n) {
             aufrufe << QStringList{xml, QString::number(f), QString::number(p), QString::number(n)};
             if (verhalten)
                 verhalten(xml);
@@ -109,7 +109,6 @@ struct ERechnungNaht {
     {
         ERechnungEinbetten = nullptr;
         XRechnungAusgeben = nullptr;
-        Einstellung::set(QStringLiteral("cb_erechnung"), true);
     }
 };
 
@@ -181,15 +180,15 @@ private slots:
         const int kunde = u.kundeVon(3);
         u.p.ausfuehren(QStringLiteral("update Kundenstamm set EMail1 = :e where Firma = 1 and Kunde = :k"),
                        {{QStringLiteral("e"), email}, {QStringLiteral("k"), kunde}});
-        Einstellung::set(QStringLiteral("rg_sprache"), sprache);
+        u.einstellungen.sprache = sprache;
         SmtpVoranstellen = smtp;
-        Einstellung::set(QStringLiteral("ed_subject_re"), QStringLiteral("Ihre Rechnung"));
-        Einstellung::set(QStringLiteral("me_body_re"), QStringLiteral("Guten Tag,\nanbei die Rechnung."));
+        u.einstellungen.betreff = QStringLiteral("Ihre Rechnung");
+        u.einstellungen.mailtext = QStringList{QStringLiteral("Guten Tag,"), QStringLiteral("anbei die Rechnung.")};
         QFile alt(u.p.pfad(QStringLiteral("EMAILS/Rechnung_alt.pdf")));
         QVERIFY(alt.open(QIODevice::WriteOnly));
         alt.close();
 
-        RechnungPerMail(1, kPeriode, 3, kunde);
+        RechnungPerMail(u.einstellungen, 1, kPeriode, 3, kunde);
         SmtpVoranstellen = false;
 
         QCOMPARE(fl_emailpdfs().dateien(), QStringList{anhang});
@@ -219,11 +218,11 @@ private slots:
         const int protokoll = u.p.wert(QStringLiteral("select count(*) from Protokoll")).toInt();
         {
             Mailaufnahme a(3);
-            QCOMPARE(fehler([&] { RechnungPerMail(1, kPeriode, 3, u.kundeVon(3)); }),
+            QCOMPARE(fehler([&] { RechnungPerMail(u.einstellungen, 1, kPeriode, 3, u.kundeVon(3)); }),
                      txt("zu_5") + QLatin1Char('\n') + txt("zu_7").arg(pdf));
             QVERIFY(a.gelaufen());
             Mail::setBefehl(u.p.pfad(QStringLiteral("gibt-es-nicht")));
-            QCOMPARE(fehler([&] { RechnungPerMail(1, kPeriode, 3, u.kundeVon(3)); }),
+            QCOMPARE(fehler([&] { RechnungPerMail(u.einstellungen, 1, kPeriode, 3, u.kundeVon(3)); }),
                      txt("zu_3").arg(Mail::befehl()) + QLatin1Char('\n') + txt("zu_7").arg(pdf));
         }
         QCOMPARE(u.p.wert(QStringLiteral("select count(*) from Protokoll")).toInt(), protokoll + 2);
@@ -242,7 +241,7 @@ private slots:
             u.dialoge.clear();
             QElapsedTimer uhr;
             uhr.start();
-            RechnungPerMail(1, kPeriode, 3, u.kundeVon(3));
+            RechnungPerMail(u.einstellungen, 1, kPeriode, 3, u.kundeVon(3));
             QVERIFY(uhr.elapsed() < 900);
             QTRY_COMPARE_WITH_TIMEOUT(u.dialoge.lastText(), txt("zu_4").arg(QStringLiteral("4")), 5000);
             Mail::setWartezeitMs(2000);
@@ -258,14 +257,14 @@ private slots:
             QCOMPARE(x.text(), txt("ex_2"));
         }
         try {
-            RechnungPerMail(1, kPeriode, 3, 4711);
+            RechnungPerMail(u.einstellungen, 1, kPeriode, 3, 4711);
             QFAIL("kein Fehler");
         } catch (const ETestException &x) {
             QCOMPARE(x.text(), txt("ex_1"));
         }
         // a vanished invoice writes nothing to attach
         try {
-            RechnungPerMail(1, kPeriode, 999, u.kundeVon(3));
+            RechnungPerMail(u.einstellungen, 1, kPeriode, 999, u.kundeVon(3));
             QFAIL("kein Fehler");
         } catch (const ETestException &x) {
             QCOMPARE(x.text(), txt("ex_2"));
@@ -302,7 +301,7 @@ private slots:
                        {{QStringLiteral("e"), adresse}, {QStringLiteral("k"), kunde}});
         QString text;
         try {
-            RechnungPerMail(1, kPeriode, 3, kunde);
+            RechnungPerMail(u.einstellungen, 1, kPeriode, 3, kunde);
         } catch (const TvxError &x) {
             text = x.text();
         }
@@ -319,8 +318,8 @@ private slots:
     {
         Umgebung u;
         const QString ordner = u.p.pfad(QStringLiteral("Rechnungen_PDF"));
-        Einstellung::set(QStringLiteral("ed_pdf_ablage_faktura"), QStringLiteral("\"%1\"").arg(ordner));
-        PdfErzeugen(1, kPeriode, 7);
+        u.einstellungen.pdfAblage = QStringLiteral("\"%1\"").arg(ordner);
+        PdfErzeugen(u.einstellungen, 1, kPeriode, 7);
         const QString datei = ordner + QStringLiteral("/20120101_RechnungNr_7_w.pdf");
         QVERIFY(QFile::exists(datei));
         const QString name = u.p.wert(QStringLiteral("select k.Name_KU from Kundenstamm k, Artikelpositionen a where "
@@ -330,13 +329,13 @@ private slots:
         QCOMPARE(u.dialoge.lastText(), txt("sm_46") + QStringLiteral("\"%1\"").arg(ordner) + QLatin1Char('\n')
                                            + txt("ui_8").arg(QDir::toNativeSeparators(datei)));
         // filing again gives the same name
-        PdfErzeugen(1, kPeriode, 7);
+        PdfErzeugen(u.einstellungen, 1, kPeriode, 7);
         QCOMPARE(QDir(ordner).entryList(QDir::Files).size(), 1);
 
         // an invoice without rows: no file, and not reported as filed
         u.dialoge.clear();
         try {
-            PdfErzeugen(1, kPeriode, 999);
+            PdfErzeugen(u.einstellungen, 1, kPeriode, 999);
             QFAIL("kein Fehler");
         } catch (const ETestException &x) {
             QCOMPARE(x.text(), txt("ex_7"));
@@ -344,9 +343,9 @@ private slots:
         QVERIFY(u.dialoge.shown.isEmpty());
         QCOMPARE(QDir(ordner).entryList(QDir::Files).size(), 1);
 
-        Einstellung::set(QStringLiteral("ed_pdf_ablage_faktura"), u.p.pfad(QStringLiteral("fehlt")));
+        u.einstellungen.pdfAblage = u.p.pfad(QStringLiteral("fehlt"));
         try {
-            PdfErzeugen(1, kPeriode, 7);
+            PdfErzeugen(u.einstellungen, 1, kPeriode, 7);
             QFAIL("kein Fehler");
         } catch (const ETestException &x) {
             QCOMPARE(x.text(), txt("ex_3"));
@@ -378,26 +377,26 @@ private slots:
         QFETCH(QString, fehler);
         Umgebung u;
         Mailaufnahme mail;
-        ERechnungNaht naht(einstellung);
+        ERechnungNaht naht(u.einstellungen, einstellung);
         const QString fehlt = QStringLiteral("Für die E-Rechnung fehlt: USt-IdNr. der Firma");
         if (fehler == QLatin1String("fehlt"))
             naht.verhalten = [&](const QString &) { throw ERechnungUnvollstaendig(fehlt); };
         else if (fehler == QLatin1String("kaputt"))
             naht.verhalten = [](const QString &) { throw TvxError(QStringLiteral("Datei gesperrt")); };
         const QString ordner = u.p.pfad(QStringLiteral("Rechnungen_PDF"));
-        Einstellung::set(QStringLiteral("ed_pdf_ablage_faktura"), ordner);
+        u.einstellungen.pdfAblage = ordner;
 
         QString pdf;
         if (weg == QLatin1String("ablage")) {
-            PdfErzeugen(1, kPeriode, 7);
+            PdfErzeugen(u.einstellungen, 1, kPeriode, 7);
             pdf = ordner + QStringLiteral("/20120101_RechnungNr_7_w.pdf");
             QCOMPARE(u.dialoge.lastText(), txt("sm_46") + ordner + QLatin1Char('\n') + txt("ui_8").arg(QDir::toNativeSeparators(pdf)));
         } else if (weg == QLatin1String("mail")) {
-            RechnungPerMail(1, kPeriode, 7, u.kundeVon(7));
+            RechnungPerMail(u.einstellungen, 1, kPeriode, 7, u.kundeVon(7));
             pdf = u.p.pfad(QStringLiteral("EMAILS/RechnungNr_7.pdf"));
             QVERIFY(mail.argumente().contains(pdf));
         } else {
-            const TAusgabeFolge folge = AusstellungMitRechnungAusgeben().rechnungAusgeben(1, kPeriode, 7, true);
+            const TAusgabeFolge folge = AusstellungMitRechnungAusgeben().rechnungAusgeben(u.einstellungen, 1, kPeriode, 7, true);
             QVERIFY(folge.erzeugt);
             pdf = u.p.pfad(QStringLiteral("EMAILS/RechnungNr_7.pdf"));
             // nothing under the final name before the delivery after the commit
@@ -444,11 +443,11 @@ private slots:
     void xrechnungKnopf()
     {
         Umgebung u;
-        ERechnungNaht naht;
+        ERechnungNaht naht(u.einstellungen);
         const QString ordner = u.p.pfad(QStringLiteral("Rechnungen_PDF"));
-        Einstellung::set(QStringLiteral("ed_pdf_ablage_faktura"), QStringLiteral("\"%1\"").arg(ordner));
+        u.einstellungen.pdfAblage = QStringLiteral("\"%1\"").arg(ordner);
         QWidget seite;
-        auto *ue = new TUebersicht(&seite);
+        auto *ue = new TUebersicht(&seite, u.einstellungen);
         seite.resize(1000, 600);
         seite.show();
         QVERIFY(QTest::qWaitForWindowExposed(&seite));
@@ -486,7 +485,7 @@ private slots:
         QCOMPARE(u.dialoge.shown.first().kind, Dialogs::Kind::Error);
         QVERIFY(u.dialoge.lastText().contains(QLatin1String("Schema verletzt")));
         naht.aufrufe.clear();
-        Einstellung::set(QStringLiteral("ed_pdf_ablage_faktura"), u.p.pfad(QStringLiteral("fehlt")));
+        u.einstellungen.pdfAblage = u.p.pfad(QStringLiteral("fehlt"));
         QTest::mouseClick(ue->btn_xrechnung_re, Qt::LeftButton);
         QVERIFY(u.dialoge.lastText().contains(txt("ex_3")));
         QVERIFY(naht.aufrufe.isEmpty());
@@ -506,13 +505,13 @@ private slots:
                 XRechnungAusgeben = nullptr;
             }
         } zurueck;
-        Einstellung::set(QStringLiteral("cb_erechnung"), true);
+        u.einstellungen.erechnung = true;
         const QString ordner = u.p.pfad(QStringLiteral("Rechnungen_PDF"));
-        Einstellung::set(QStringLiteral("ed_pdf_ablage_faktura"), ordner);
+        u.einstellungen.pdfAblage = ordner;
         Waehrung = QStringLiteral("€"); // set at start-up from the settings
-        QCOMPARE(EInvoice::Fehlend(1, kPeriode, 3, EInvoice::Syntax::FacturX), QStringList());
+        QCOMPARE(EInvoice::Fehlend(u.einstellungen, 1, kPeriode, 3, EInvoice::Syntax::FacturX), QStringList());
 
-        PdfErzeugen(1, kPeriode, 3);
+        PdfErzeugen(u.einstellungen, 1, kPeriode, 3);
         const QString pdf = ordner + QStringLiteral("/20120101_RechnungNr_3_w.pdf");
         QCOMPARE(u.dialoge.texts(), QStringList{txt("sm_46") + ordner + QLatin1Char('\n') + txt("ui_8").arg(QDir::toNativeSeparators(pdf))});
         QProcess qpdf;
@@ -522,7 +521,7 @@ private slots:
         QVERIFY(pdfText(pdf).contains(QLatin1String("Rechnung")));
 
         u.dialoge.clear();
-        XRechnungErzeugen(1, kPeriode, 3);
+        XRechnungErzeugen(u.einstellungen, 1, kPeriode, 3);
         const QString xml = ordner + QStringLiteral("/20120101_RechnungNr_3_w.xml");
         QCOMPARE(u.dialoge.texts(), QStringList{txt("eu_4") + QDir::toNativeSeparators(xml)});
         QFile f(xml);
@@ -533,7 +532,7 @@ private slots:
         u.p.ausfuehren(QStringLiteral("update Firmenstamm set UStIdNr_FI = null, Steuernummer_FI = null"));
         QVERIFY(QFile::remove(xml));
         u.dialoge.clear();
-        PdfErzeugen(1, kPeriode, 3);
+        PdfErzeugen(u.einstellungen, 1, kPeriode, 3);
         QCOMPARE(u.dialoge.shown.size(), 2);
         QVERIFY2(u.dialoge.shown.first().text.startsWith(txt("ei_1")), qPrintable(u.dialoge.shown.first().text));
         QVERIFY(u.dialoge.shown.first().text.endsWith(txt("eu_1")));
@@ -541,7 +540,7 @@ private slots:
         QVERIFY(qpdf.waitForFinished(30000));
         QVERIFY(!qpdf.readAllStandardOutput().contains("factur-x.xml"));
         u.dialoge.clear();
-        XRechnungErzeugen(1, kPeriode, 3);
+        XRechnungErzeugen(u.einstellungen, 1, kPeriode, 3);
         QVERIFY(u.dialoge.lastText().startsWith(txt("ei_1")));
         QVERIFY(!QFile::exists(xml));
     }
@@ -635,7 +634,7 @@ private slots:
         auto *legende = new QLineEdit(QStringLiteral("Bezahlt"), &seite);
         legende->setObjectName(QStringLiteral("ed_markergruen"));
         legende->hide();
-        auto *ue = new TUebersicht(&seite);
+        auto *ue = new TUebersicht(&seite, u.einstellungen);
         seite.resize(1000, 600);
         seite.show();
         QVERIFY(QTest::qWaitForWindowExposed(&seite));
@@ -737,7 +736,7 @@ private slots:
             "100 + n.i, a.Kunde, a.Name_EKU, 50, a.Hinweis, 0, a.Rechnungsdatum, n.i from n, Artikelpositionen a "
             "where a.ID_Artikelpositionen = (select min(ID_Artikelpositionen) from Artikelpositionen where Rechnung_nr = 3)"));
         QWidget seite;
-        auto *ue = new TUebersicht(&seite);
+        auto *ue = new TUebersicht(&seite, u.einstellungen);
         seite.resize(1000, 600);
         seite.show();
         QVERIFY(QTest::qWaitForWindowExposed(&seite));
@@ -802,16 +801,19 @@ private slots:
         ScopedScriptedDialogs dialoge;
         auto f = std::make_unique<Tfrm_main>();
         AktuelleFirma = 1;
-        auto *ue = new TUebersicht(f->ts_uebersicht);
+        auto *ue = new TUebersicht(f->ts_uebersicht, f->einstellungen());
         f->onUebersichtOeffnen = [ue] { ue->Oeffnen(); };
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
-        QCOMPARE(ue->legenden.first(), f->ed_markergruen);
-        QCOMPARE(ue->legenden.last(), f->ed_markerneutral);
+        // the legend edits are settings: bound at start-up, both ways
+        QCOMPARE(ue->legenden.first()->objectName(), QStringLiteral("ed_markergruen"));
+        QCOMPARE(ue->legenden.first()->text(), f->einstellungen().markergruen);
+        ue->legenden.last()->setText(QStringLiteral("Offen"));
+        QCOMPARE(f->einstellungen().markerneutral, QStringLiteral("Offen"));
         QVERIFY(!ue->qry_rechnungen_uebersicht->isOpen());
         f->pc_main->setCurrentWidget(f->ts_uebersicht);
         QVERIFY(ue->qry_rechnungen_uebersicht->isOpen());
-        QVERIFY(f->ed_markerrot2->isVisible());
+        QVERIFY(ue->legenden[2]->isVisible());
 
         SpracheLaden(1, ordner.ordner());
         QVERIFY(txt("gr_rechnungen_datum") != QStringLiteral("Datum"));

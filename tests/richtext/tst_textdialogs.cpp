@@ -77,7 +77,7 @@ private slots:
     QString title, button;
     whileModal(&dlg, [&] {
       QTRY_VERIFY(dlg.editor()->hasFocus());
-      focused = TextNichtUebergeben;
+      focused = !dlg.uebergeben();
       title = dlg.windowTitle();
       button = dlg.transferButton()->text();
       click(dlg.findChild<QPushButton *>("btn_close"));
@@ -101,8 +101,7 @@ private slots:
     });
     QVERIFY(!KopftextBearbeiten(&dlg, lines, "Kopftext erstellen", "K O P F T E X T"));
     QCOMPARE(lines, QStringList{"Herzlichen Dank für ihr Vertrauen in unsere Dienstleistungen."});
-    QVERIFY(TextNichtUebergeben);
-    QVERIFY(TextPuffer.isEmpty());
+    QVERIFY(!dlg.uebergeben());
 
     // Escape (closing the window) behaves the same
     whileModal(&dlg, [&] {
@@ -147,8 +146,8 @@ private slots:
     });
     QVERIFY(KopftextBearbeiten(&dlg, lines, "Kopftext erstellen", "K O P F T E X T"));
     QCOMPARE(lines, after);
-    QVERIFY(!TextNichtUebergeben);
-    QCOMPARE(TextPuffer, after);
+    QVERIFY(dlg.uebergeben());
+    QCOMPARE(*dlg.uebergeben(), after);
   }
 
   // --- text entry dialog --------------------------------------------------------

@@ -113,9 +113,11 @@ struct Programm {
         QVERIFY(e);
         u = m->ts_uebersicht->findChild<TUebersicht *>();
         QVERIFY(u);
-        Einstellung::set(QStringLiteral("cb_drucker_re"), QStringLiteral("TVX_PDF"));
-        Einstellung::set(QStringLiteral("cb_papier_re"), QStringLiteral("A4"));
-        Einstellung::set(QStringLiteral("cb_zufuhr_re"), QStringLiteral("Default"));
+        m->einstellungenAendern([](TEinstellungen &e) {
+            e.drucker = QStringLiteral("TVX_PDF");
+            e.papier = QStringLiteral("A4");
+            e.zufuhr = QStringLiteral("Default");
+        });
     }
     ~Programm()
     {
@@ -345,7 +347,7 @@ private slots:
 
         // --- "PDF erzeugen": the filed name and the amounts on it
         WEITER(Programm::klick(p.u->btn_pdf_re));
-        const QString ordnerText = Einstellung::text(QStringLiteral("ed_pdf_ablage_faktura"));
+        const QString ordnerText = p.m->ed_pdf_ablage_faktura->text();
         const QString abgelegt = p.pdfOrdner() + QStringLiteral("/20120101_RechnungNr_11_w.pdf");
         QCOMPARE(d.texts(), QStringList{txt("sm_46") + ordnerText + QLatin1Char('\n') + txt("ui_8").arg(QDir::toNativeSeparators(abgelegt))});
         QVERIFY(QFile::exists(abgelegt));
@@ -357,11 +359,11 @@ private slots:
         d.clear();
 
         // a folder that is gone: said so, nothing written
-        Einstellung::set(QStringLiteral("ed_pdf_ablage_faktura"), ordnerText + QStringLiteral("_weg"));
+        p.m->ed_pdf_ablage_faktura->setText(ordnerText + QStringLiteral("_weg"));
         WEITER(Programm::klick(p.u->btn_pdf_re));
         QCOMPARE(d.texts(), QStringList{txt("ex_3")});
         QVERIFY(!QDir(p.pdfOrdner() + QStringLiteral("_weg")).exists());
-        Einstellung::set(QStringLiteral("ed_pdf_ablage_faktura"), ordnerText);
+        p.m->ed_pdf_ablage_faktura->setText(ordnerText);
         d.clear();
 
         // --- "Rechnung mailen" through the recording stand-in
@@ -409,7 +411,7 @@ private slots:
                                         + txt("ui_8").arg(QDir::toNativeSeparators(p.pdfOrdner() + QStringLiteral("/20120101_RechnungNr_12_w.pdf")))});
         const QString gutschrift = pdfText(p.pdfOrdner() + QStringLiteral("/20120101_RechnungNr_12_w.pdf"));
         const QString gutschriftNr =
-            QRegularExpression::escape(Einstellung::text(QStringLiteral("ed_gutschrifttext_re")).trimmed()) + "\\s+12\\b";
+            QRegularExpression::escape(p.m->einstellungen().gutschrifttext.trimmed()) + "\\s+12\\b";
         QVERIFY2(gutschrift.contains(QRegularExpression(gutschriftNr)), qPrintable(gutschrift));
         QVERIFY(gutschrift.contains(QLatin1String("-705,75")));
         // the invoice caption gives way to the credit-note caption
@@ -443,7 +445,7 @@ private slots:
         QPushButton *knopf = p.e->btn_rechnungdrucken;
         QString grundErwartet;
         if (fall == QLatin1String("drucker")) {
-            Einstellung::set(QStringLiteral("cb_drucker_re"), QStringLiteral("GIBT_ES_NICHT"));
+            p.m->einstellungenAendern([](TEinstellungen &e) { e.drucker = QStringLiteral("GIBT_ES_NICHT"); });
         } else if (fall == QLatin1String("emailordner")) {
             knopf = p.e->btn_rechnung_mailen;
             QVERIFY(QDir(p.ordner.pfad(QStringLiteral("EMAILS"))).removeRecursively());
@@ -487,7 +489,7 @@ private slots:
         } else {
             if (!cupsStarten())
                 QSKIP("CUPS with TVX_PDF is not reachable here: the second attempt is not printed");
-            Einstellung::set(QStringLiteral("cb_drucker_re"), QStringLiteral("TVX_PDF"));
+            p.m->einstellungenAendern([](TEinstellungen &e) { e.drucker = QStringLiteral("TVX_PDF"); });
         }
         d.clear();
         WEITER(Programm::klick(knopf));
