@@ -717,13 +717,10 @@ void Tfrm_main::ErsterStartVorgaben(int sprache)
 
 void Tfrm_main::FormShow()
 {
-    // 1
-    try {
-        if (ed_pdf_ablage_faktura->text().trimmed().isEmpty())
-            ed_pdf_ablage_faktura->setText(QDir::toNativeSeparators(Programmordner() + QStringLiteral("Rechnungen_PDF")));
-    } catch (...) {
-    }
-    // 2-7
+    // an empty PDF folder means the program's own
+    if (ed_pdf_ablage_faktura->text().trimmed().isEmpty())
+        ed_pdf_ablage_faktura->setText(QDir::toNativeSeparators(Programmordner() + QStringLiteral("Rechnungen_PDF")));
+    // the process-wide values the logic reads, from the settings just restored
     Bearbeiter = ed_bearbeiter_re->text();
     pc_main->setCurrentWidget(ts_erfassung);
     AktuelleFirma = 1;
@@ -735,24 +732,24 @@ void Tfrm_main::FormShow()
     if (ed_datum_re)
         ed_datum_re->setDate(Clock::today());
     MwStKuerzel = txt("sko_1");
-    // 8: the e-mail attachment folder
+    // the e-mail attachment folder
     if (!QFileInfo(Programmordner() + QStringLiteral("EMAILS")).isDir())
         Protokollieren(txt("ps_12"));
-    // 9: first start
+    // first start
     if (m_einstellungen.ersterStart) {
         m_einstellungen.ersterStart = false;
         if (onErsterStartSprache)
             onErsterStartSprache();
         ErsterStartVorgaben(rg_sprache->itemIndex());
     }
-    // 10: a failure here ends the start-up before any database is opened
+    // a failure here ends the start-up before any database is opened
     try {
         SpracheLaden(rg_sprache->itemIndex(), Programmordner(), m_einstellungen.layout);
     } catch (...) {
         m_startupFailed = true;
         throw;
     }
-    // 11-13
+    // the main database and the password it opens with
     AktuelleFirma = 1;
     const QString hauptDatei = Programmordner() + Datenbank::HauptDatei;
     Kennwort::setAktuell(Datenbank::Passwort);
@@ -798,7 +795,7 @@ void Tfrm_main::FormShow()
         Dialogs::instance().message(txt("sm_8"));
         throw;
     }
-    // 14-18
+    // printer lists, log housekeeping and the pickers need the open databases
     fillPrinterLists();
     ProtokollBereinigen();
     if (onPickerAufbauen)
@@ -888,13 +885,13 @@ void Tfrm_main::closeEvent(QCloseEvent *e)
 
 void Tfrm_main::FormClose()
 {
-    // 1: a failing backup must not keep the program from ending
+    // a failing backup must not keep the program from ending
     try {
         Tagessicherung();
     } catch (...) {
         Protokollieren((txt("ps_16") + currentExceptionText()).left(150));
     }
-    // 2-3
+    // pending company edits are posted before the connections close
     if (onFirmenSchliessen) {
         try {
             onFirmenSchliessen();
@@ -905,6 +902,6 @@ void Tfrm_main::FormClose()
         dm_datenbank->VerbindungenSchliessen();
     } catch (...) {
     }
-    // 4
+    // the settings survive the run
     m_storage->save();
 }

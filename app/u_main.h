@@ -119,7 +119,7 @@ public:
     // Seams for the tabs that other subsystems fill.
     std::function<void()> onUebersichtOeffnen;   // tab change to the overview
     std::function<void()> onPickerOeffnen;       // reopen qry_kunden and qry_artikeln
-    std::function<void()> onPickerAufbauen;      // start-up steps 16-18
+    std::function<void()> onPickerAufbauen;      // fill the pickers once the databases are open
     std::function<void()> onFirmenOeffnen;       // open tbl_firmen
     std::function<void()> onFirmenSchliessen;    // close tbl_firmen (posts pending edits)
     std::function<void()> onErsterStartSprache;  // shows frm_land; writes rg_sprache

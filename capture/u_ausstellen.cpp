@@ -63,39 +63,39 @@ bool PositionenVorhanden()
 bool ErfassungPruefen(TErfassung &e, const TPruefTexte &texte, int &periode)
 {
     Dataset *t = e.tbl_rechnungerfassen;
-    // 1
+    // nothing captured yet
     if (!t || !t->isOpen()) {
         zeigen(txt(texte.nichtOffen));
         return false;
     }
-    // 2: the article check may refuse it (EAbort, already told)
+    // the article check may refuse it (EAbort, already told)
     if (t->state() == Dataset::State::Edit || t->state() == Dataset::State::Insert)
         t->post();
-    // 3
+    // no rows at all
     if (t->isEmpty()) {
         zeigen(txt(texte.leer));
         return false;
     }
-    // 4
+    // rows, but none with an article
     if (!PositionenVorhanden()) {
         zeigen(txt(texte.ungueltig));
         return false;
     }
-    // 5
+    // the document needs the company record
     TFirmenDaten firma;
     LadeFirma(AktuelleFirma, firma);
     if (!firma.Gefunden) {
         zeigen(texte.firmaZweiteilig ? txt("sm_34") + QStringLiteral("\n\n") + txt("sm_35") : txt("sm_42"));
         return false;
     }
-    // 6
+    // the period must be a number
     try {
         periode = strToInt(e.ed_periode_re->text());
     } catch (const EConvertError &) {
         zeigen(txt(texte.periode));
         return false;
     }
-    // 7: a rate text that is no number stops here with its conversion error
+    // a rate text that is no number stops here with its conversion error
     MwstSaetzeLaden(e.einstellungen());
     return true;
 }
@@ -165,7 +165,7 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
     QSqlDatabase db = dm_datenbank->Datenbank_Verbindung.db();
     Dataset &t = *e.tbl_rechnungerfassen;
 
-    // 10: the rows are read by index, so the position panel does not follow
+    // the rows are read by index, so the position panel does not follow
     // every row (and the user's current row stays where it was)
     e.pb_re->setValue(0);
     e.pb_re->setMaximum(t.recordCount());
@@ -193,7 +193,7 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
     if (!vorschau)
         felder << QStringLiteral("Info");
 
-    // 11
+    // the written table's columns, resolved once for all rows
     std::vector<int> spalten;
     for (const QString &f : felder)
         spalten.push_back(t.fieldIndex(f));
@@ -251,7 +251,7 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
         }
         e.pb_re->setValue(e.pb_re->value() + 1);
     }
-    // 12
+    // the last batch of rows
     einfuegen.finish();
 }
 

@@ -913,11 +913,8 @@ void TErfassung::ed_artikel_reKeyDown(int key)
 {
     if (key == Qt::Key_F3) {
         TabfolgeErweitern();
-        try {
-            fokusAuf(ed_artikel_re_name);
-            ed_artikel_re_name->selectAll();
-        } catch (...) {
-        }
+        fokusAuf(ed_artikel_re_name);
+        ed_artikel_re_name->selectAll();
     } else if (key == Qt::Key_F5) {
         m_umgebung.artikelfensterZeigen(ed_artikel_re->text().trimmed());
     }

@@ -11,7 +11,7 @@
 // the application's wiring:
 //
 //     auto *e = new TErfassung(frm_main->ts_erfassung, umgebung);
-//     frm_main->onPickerAufbauen = [e] { e->PickerAufbauen(); };  // start-up 16-18
+//     frm_main->onPickerAufbauen = [e] { e->PickerAufbauen(); };  // databases open
 //     frm_main->onPickerOeffnen  = [e] { e->PickerOeffnen(); };   // tab visit
 //
 // Hand-overs from the master-data windows (they call these; `erfassung` is the
@@ -206,7 +206,7 @@ public:
     void TabfolgeErweitern();
 
     // ---- pickers ------------------------------------------------------------------------
-    void PickerAufbauen(); // start-up steps 16-18
+    void PickerAufbauen(); // at start-up, once the databases are open
     void PickerOeffnen();  // visit of the tab: close and reopen both picker queries
     void ed_kundengruppe_reCloseUp();
     void ed_artikelgruppe_reCloseUp();

@@ -170,7 +170,7 @@ void TErfassung::gruppenAbfrageAufbauen(QComboBox *combo, Dataset *gruppen, cons
 
 void TErfassung::PickerAufbauen()
 {
-    // 16: customer groups and the customer picker on all groups
+    // customer groups and the customer picker on all groups
     gruppenAbfrageAufbauen(ed_kundengruppe_re, mt_kundengruppen, "Kundengruppen", "Kundengruppe", "Name_KG");
     qry_kunden->setDatabase(dm_datenbank->Datenbank_Verbindung.db());
     if (mt_kundengruppen->isOpen() && !mt_kundengruppen->isEmpty()) {
@@ -180,7 +180,7 @@ void TErfassung::PickerAufbauen()
         qry_kunden->setParam(QStringLiteral("pbiskundengruppe"), 32767);
         qry_kunden->open();
     }
-    // 17: the same for articles
+    // the same for articles
     gruppenAbfrageAufbauen(ed_artikelgruppe_re, mt_artikelgruppen, "Artikelgruppen", "Artikelgruppe", "Name_AG");
     qry_artikeln->setDatabase(dm_datenbank->Datenbank_Verbindung.db());
     if (mt_artikelgruppen->isOpen() && !mt_artikelgruppen->isEmpty()) {
@@ -189,7 +189,7 @@ void TErfassung::PickerAufbauen()
         qry_artikeln->setParam(QStringLiteral("pbisartikelgruppe"), 32767);
         qry_artikeln->open();
     }
-    // 18
+    // the pickers show their lists from the start
     PickerOeffnen();
 }
 

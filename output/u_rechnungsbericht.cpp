@@ -645,16 +645,16 @@ void TRechnungsbericht::schliessen()
 
 void TRechnungsbericht::qry_rechnungCalcFields(int zeile, Rechenfelder &f)
 {
-    // 1: the rates, the same on every row
+    // the rates, the same on every row
     f.MWST_K = {0, 0, 0, 0};
     const TMwstDaten m = MwstSaetzeLaden(einstellungen);
     f.MWST_K = {m.MWST_A, m.MWST_B, m.MWST_C, m.MWST_D};
-    // 2: net line amount after discount
+    // net line amount after discount
     const double rabatt = wert(zeile, QStringLiteral("Rabatt")).toDouble();
     const double preis = wert(zeile, QStringLiteral("PreisU")).toDouble();
     const double menge = wert(zeile, QStringLiteral("Menge")).toDouble();
     f.Betrag = Zeilenbetrag(preis, menge, rabatt);
-    // 3: into the field of the article's VAT class
+    // into the field of the article's VAT class
     f.Betrag_K = {0, 0, 0, 0};
     const int klasse = wert(zeile, QStringLiteral("MWST")).toInt();
     if (klasse >= 1 && klasse <= 4)
@@ -666,13 +666,13 @@ void TRechnungsbericht::qry_rechnungCalcFields(int zeile, Rechenfelder &f)
 void TRechnungsbericht::rp_rechnungBeforePrint()
 {
     Report &r = rp_rechnung;
-    // 1
+    // elements the built-in layout keeps hidden (fold marks, spare labels)
     for (const char *n : {"ln_falz1", "ln_falz2", "rlbl_mwst", "ppDBText18", "rlbl_lzr", "ppDBText19"})
         if (Element *e = r.findElement(QLatin1String(n)))
             e->visible = false;
-    // 2
+    // one rounding rule for the whole run
     rappenrundung = einstellungen.rappenrundung;
-    // 3: logo
+    // the company's logo
     Element &logo = r.element(QStringLiteral("im_kopf"));
     try {
         logo.pictureMode = einstellungen.bildEinsZuEins ? PictureMode::OwnSize
@@ -692,17 +692,17 @@ void TRechnungsbericht::rp_rechnungBeforePrint()
     } catch (...) {
         logo.visible = false;
     }
-    // 4: clerk
+    // the clerk, only when one is named
     const QString bearbeiter = einstellungen.bearbeiter.trimmed();
     r.element(QStringLiteral("lbl_bearbeiter_re")).visible = !bearbeiter.isEmpty();
     r.element(QStringLiteral("rlbl_bearbeiter2_re")).visible = !bearbeiter.isEmpty();
     r.element(QStringLiteral("lbl_bearbeiter_re")).text = bearbeiter;
-    // 5
+    // the letterhead as the settings say
     r.element(QStringLiteral("me_firmenkopf")).visible = einstellungen.firmenkopf;
-    // 6
+    // header and closing text only when the invoice has them
     r.region(QStringLiteral("reg_kopftext")).visible = !leer(wert(0, QStringLiteral("Kopftext")));
     r.region(QStringLiteral("reg_fusstexte")).visible = !leer(wert(0, QStringLiteral("Fusstext")));
-    // 7
+    // a layout may have hidden the address; the invoice always shows it
     r.region(QStringLiteral("reg_kundenadresse")).visible = true;
     // payment codes: none until the totals know the amount
     m_zahlcode = {};
@@ -779,10 +779,10 @@ void TRechnungsbericht::ppDetailBand1BeforePrint()
 void TRechnungsbericht::ppGroupFooterBand5BeforePrint()
 {
     Report &r = rp_rechnung;
-    // 1
+    // totals start from nothing on every pass
     Element &gesamtVar = r.element(QStringLiteral("var_gesamtbetrag"));
     gesamtVar.value = 0.0;
-    // 2: the class blocks at home and hidden
+    // the class blocks at home and hidden
     auto block = [&](int c) {
         return std::array<Element *, 4>{&r.element(klassenName("rlbl_netto_", c)),
                                         &r.element(klassenName("sum_betrag_", c)),
@@ -811,10 +811,10 @@ void TRechnungsbericht::ppGroupFooterBand5BeforePrint()
     }
 
     const bool mwstFaehig = r.value(QStringLiteral("MWST_Faehig")).toInt() == 1;
-    // 3.2-3.4 and 4: the same computation as the capture's running totals
+    // the same computation as the capture's running totals
     RechnungssummenAbschliessen(s, mwstFaehig, rappenrundung && !m_art.vorschau, rappenrundung);
     if (mwstFaehig) {
-        // 3.1 captions
+        // VAT captions with their rates
         for (int c = 0; c < 4; ++c)
             r.element(klassenName("rlbl_mwst_", c)).text =
                 MwStKuerzel + QLatin1Char(' ') + formatNumber(s.satz[size_t(c)], QStringLiteral(",0.00%;-,0.00%"));
@@ -823,13 +823,13 @@ void TRechnungsbericht::ppGroupFooterBand5BeforePrint()
             if (s.klasse[size_t(c)] != 0)
                 for (Element *e : block(c))
                     e->visible = true;
-        // 3.5 packed from the right
+        // the blocks present, packed from the right
         int slot = 0;
         for (int c = 0; c < 4; ++c)
             if (s.klasse[size_t(c)] != 0)
                 setzeSlot(c, slot++);
     } else {
-        // 4
+        // without VAT only the net sum
         nettoLabel.visible = nettoSumme.visible = true;
     }
     for (int c = 0; c < 4; ++c)
@@ -853,12 +853,12 @@ void TRechnungsbericht::ppGroupFooterBand5BeforePrint()
             v->value = s.mwst[size_t(c)];
         }
     }
-    // 5
+    // a negative total makes the document a credit note
     if (s.gesamt < 0)
         gutschrift = true;
     m_summen = s;
     zahlcodeSetzen(s.gesamt);
-    // 6
+    // the issued invoice keeps the amounts its document shows
     if (!m_art.vorschau)
         rueckschreiben(s.gesamt, s.mwst);
 }
@@ -981,10 +981,10 @@ void TRechnungsbericht::rueckschreiben(double gesamt, const std::array<double, 4
     const Report &r = rp_rechnung;
     const QVariant gespeichert = r.value(QStringLiteral("Rechnungsbetrag"));
     const QVariant bis = r.value(QStringLiteral("ZahlungBis"));
-    // 1: nothing differs
+    // nothing differs
     if (!gespeichert.isNull() && gespeichert.toDouble() == gesamt && !leeresDatum(bis))
         return;
-    // 2: every row of the invoice
+    // every row of the invoice
     QStringList set;
     QVariantMap p;
     p.insert(QStringLiteral("pfirma"), r.value(QStringLiteral("Firma")).toInt());

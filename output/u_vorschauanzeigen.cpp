@@ -58,7 +58,7 @@ bool VorschauAnzeigen(const TEinstellungen &einstellungen, int firma, int period
     if (!dm_rechnung_vorschau)
         throw TvxError(QStringLiteral("Vorschaumodul fehlt"));
     Tdm_rechnung_vorschau &dm = *dm_rechnung_vorschau;
-    // 5: the query is closed on every way out
+    // the query is closed on every way out
     struct Schliessen {
         TRechnungsbericht &b;
         ~Schliessen() { b.schliessen(); }
@@ -66,7 +66,6 @@ bool VorschauAnzeigen(const TEinstellungen &einstellungen, int firma, int period
     dm.bericht.einstellungen = einstellungen;
     if (dm.bericht.oeffnen(firma, periode_re, rechnung_nr, session) == 0)
         return false;
-    // 3
     // the preview's print button prints as the settings say
     const TRechnungsausgabe druck = TRechnungsausgabe::Druckeinstellungen(einstellungen);
     dm.druckerName = druck.drucker;
@@ -77,7 +76,7 @@ bool VorschauAnzeigen(const TEinstellungen &einstellungen, int firma, int period
     dm.rp_rechnung.twoPass = false;
     if (ZweiDurchlaeufe)
         dm.rp_rechnung.twoPass = true;
-    // 4
+    // shown modally; returns when the window is closed
     std::shared_ptr<const rpt::ReportDocument> doc = dm.rp_rechnung.generate();
     if (dm.anzeigen)
         dm.anzeigen(std::move(doc));
@@ -86,25 +85,25 @@ bool VorschauAnzeigen(const TEinstellungen &einstellungen, int firma, int period
 
 void btn_re_vorschauClick(TErfassung &e)
 {
-    // A1
+    // rows an earlier failed preview may have left
     VorschauLoeschen();
-    // A2-A8
+    // the same checks as issuing, with the preview's texts
     int periode = 0;
     if (!ErfassungPruefen(e, kVorschauTexte, periode))
         return;
-    // A9
+    // one transaction, so the rows never outlive the preview
     TransactionGuard transaktion(dm_datenbank->Datenbank_Verbindung.db());
     try {
-        // A10
+        // a number for the document only; none is used up
         const int nummer = RechnungsnummerErmitteln(AktuelleFirma, periode);
         if (nummer == -1)
             throw ETestException(txt("ex_6"));
-        // A11-A13
+        // the captured rows under this session
         PositionenUebertragen(e, TPositionsziel::Vorschau, periode, nummer);
-        // A14
+        // the document from those rows
         if (!VorschauAnzeigen(e.einstellungen(), AktuelleFirma, periode, nummer, SessionKennung))
             throw ETestException(txt("ex_7"));
-        // A15
+        // the rows are gone before the commit
         VorschauLoeschen();
         e.pb_re->setValue(0);
         transaktion.commit();

@@ -142,7 +142,7 @@ TAusgabeErgebnis RechnungAusgeben(int firma, int periode_re, int rechnung_nr, co
     Tdm_rechnungen &dm = *dm_rechnungen;
     TAusgabeErgebnis ergebnis;
 
-    // 1: the PDF folder must exist before anything is produced
+    // the PDF folder must exist before anything is produced
     QString pdfOrdner;
     if (a.pdf) {
         pdfOrdner = OhneAnfuehrungszeichen(a.pdfOrdner);
@@ -157,13 +157,13 @@ TAusgabeErgebnis RechnungAusgeben(int firma, int periode_re, int rechnung_nr, co
     } schliessen{dm.bericht};
     if (dm.bericht.oeffnen(firma, periode_re, rechnung_nr) == 0)
         return ergebnis;
-    // 5-6
+    // the document name is also the print job's title
     dm.rp_rechnung.documentName = txt("sk_17") + QString::number(rechnung_nr);
-    // 7
+    // page x of y needs a second pass
     dm.rp_rechnung.twoPass = false;
     if (ZweiDurchlaeufe)
         dm.rp_rechnung.twoPass = true;
-    // 8: printer or screen. The print job is rendered into a file of its own
+    // printer or screen. The print job is rendered into a file of its own
     // and spooled by the delivery, after the printer was found to be there.
     auto zustellung = std::make_shared<TZustellung>();
     if (a.drucken) {
@@ -178,7 +178,7 @@ TAusgabeErgebnis RechnungAusgeben(int firma, int periode_re, int rechnung_nr, co
         }
         ergebnis.erzeugt = true;
     }
-    // 9: filing, then the PDF for the e-mail; each writes one copy, first under
+    // filing, then the PDF for the e-mail; each writes one copy, first under
     // a temporary name beside its target
     auto vormerken = [&](const QString &ziel) {
         const QString temp = SafeFile::createTemp(ziel);

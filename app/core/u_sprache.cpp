@@ -751,19 +751,19 @@ void SpracheLaden(int index, const QString &programFolder, const QString &rechnu
     };
     const IniFile ini = IniFile::load(datei(Sprache::fileName(index)));
 
-    // 1-2: the sections, window by window
+    // the sections, window by window
     for (const QString &section : Sprache::sectionNames()) {
         QObject *w = section == QLatin1String("Strings") ? static_cast<QObject *>(frm_strings)
                                                          : Sprache::window(section);
         Sprache::applySection(section, w, ini);
     }
 
-    // 3: window titles
+    // window titles
     for (const auto &t : kFenstertitel)
         if (auto *w = qobject_cast<QWidget *>(Sprache::window(QLatin1String(t.section))))
             w->setWindowTitle(txt(t.label));
 
-    // 4: grid titles
+    // grid titles
     for (const Spaltentitel &s : kSpaltentitel) {
         QObject *w = Sprache::window(QLatin1String(s.section));
         if (!w)
@@ -772,12 +772,12 @@ void SpracheLaden(int index, const QString &programFolder, const QString &rechnu
             setColumnTitle(grid, s.column, txt(s.label));
     }
 
-    // 5
+    // texts the logic uses outside any window
     MwStKuerzel = txt("sko_1");
     EConvertError::setTemplates(txt("ui_1"), txt("ui_2"), txt("ui_3"));
     Sprache::qtTexteLaden(index);
 
-    // 6: the layout file replaces the built-in layout of both reports; an error
+    // the layout file replaces the built-in layout of both reports; an error
     // ends the load here
     const QString layout = datei(QStringLiteral("Reports/Rechnung.rtm"));
     const auto reports = registry().reports; // a callback may re-register
@@ -790,7 +790,7 @@ void SpracheLaden(int index, const QString &programFolder, const QString &rechnu
             if (r.loadLayout)
                 r.loadLayout(datei(QStringLiteral("Reports/Rechnung_DIN5008.rtm")));
 
-    // 7: report labels, invoice report first, then the preview
+    // report labels, invoice report first, then the preview
     const QStringList labels = Sprache::reportLabels();
     for (const auto &[order, r] : reports) {
         if (!r.setLabel)
