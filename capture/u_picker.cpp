@@ -41,7 +41,6 @@ const QString TErfassung::SQL_qry_artikeln = QStringLiteral(
 
 namespace {
 
-const int kAlleGruppen = -17;
 
 void picker(const char *name, QFrame *&frame, QWidget *parent)
 {

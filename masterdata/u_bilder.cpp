@@ -2,7 +2,6 @@
 
 #include "app/core/u_global.h"
 
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -10,24 +9,7 @@
 
 #include <cmath>
 
-QString Bilderordner() { return Programmordner() + QStringLiteral("BilderArchiv/"); }
-
-QString BildpfadAufloesen(const QString &referenz)
-{
-    QString pfad = referenz;
-    if (pfad.startsWith(QLatin1Char('"')))
-        pfad.remove(0, 1);
-    if (pfad.endsWith(QLatin1Char('"')))
-        pfad.chop(1);
-    if (pfad.trimmed().isEmpty())
-        return {};
-    if (QFileInfo(pfad).isFile())
-        return pfad;
-    const QString imOrdner = Bilderordner() + pfad;
-    if (QFileInfo(imOrdner).isFile())
-        return imOrdner;
-    return {};
-}
+QString Bilderordner() { return Bilderordner(Programmordner()); }
 
 TBildmass BildEinpassen(int breite, int hoehe, int maxBreite, int maxHoehe)
 {
@@ -56,7 +38,7 @@ void BildLaden(const QString &referenz, QLabel *box, int maxBreite, int maxHoehe
     box->clear();
     box->setScaledContents(false);
     box->setFixedSize(0, 0); // the box sizes itself to what it shows
-    const QString datei = BildpfadAufloesen(referenz);
+    const QString datei = BildpfadAufloesen(referenz, Bilderordner());
     if (datei.isEmpty() || maxBreite <= 0 || maxHoehe <= 0)
         return;
     QImageReader leser(datei);
@@ -68,17 +50,4 @@ void BildLaden(const QString &referenz, QLabel *box, int maxBreite, int maxHoehe
     box->setScaledContents(m.gestreckt);
     box->setFixedSize(m.breite, m.hoehe);
     box->setPixmap(QPixmap::fromImage(bild));
-}
-
-QString BildpfadFuerDatei(const QString &datei)
-{
-    const QFileInfo fi(datei);
-    const QString ordner = fi.absolutePath();
-    const QString bilder = Bilderordner();
-    QString ohne = bilder;
-    while (ohne.endsWith(QLatin1Char('/')))
-        ohne.chop(1);
-    if (ordner == bilder || ordner == ohne)
-        return fi.fileName();
-    return fi.absoluteFilePath();
 }

@@ -1,20 +1,14 @@
 #pragma once
 #include <QString>
 
-// Article pictures: where a picture reference points.
-//
-// A reference (Artikelstamm.Bildpfad) is a bare file name in the picture folder
-// "BilderArchiv" of the program folder, or any other path. Quotes pasted around
-// a path are tolerated. The article window and the invoice document resolve
-// references alike.
+#include "data/u_bildpfad.h"
 
-// The picture folder, with a trailing separator.
+// Article pictures in the windows: the program's own picture folder, and how a
+// picture is fitted into its box. Where a reference points is the data layer's
+// rule (data/u_bildpfad.h).
+
+// The picture folder of the program folder, with a trailing separator.
 QString Bilderordner();
-
-// The file a reference names: the reference itself when a file exists there,
-// else the picture folder followed by the reference; empty when neither exists
-// or the reference is blank.
-QString BildpfadAufloesen(const QString &referenz);
 
 class QLabel;
 class QSize;
@@ -34,8 +28,3 @@ TBildmass BildEinpassen(int breite, int hoehe, int maxBreite, int maxHoehe);
 // empty box when it resolves to nothing, cannot be read or the maximum is not
 // positive. Reports nothing.
 void BildLaden(const QString &referenz, QLabel *box, int maxBreite = 260, int maxHoehe = 160);
-
-// The reference stored for a file the user chose: the bare file name when the
-// file lies directly in the picture folder (compared exactly as text, with or
-// without the trailing separator), otherwise the full path.
-QString BildpfadFuerDatei(const QString &datei);

@@ -1,8 +1,15 @@
 #include "masterdata/u_stammfenster.h"
 
 #include "app/core/u_einstellungen.h"
+#include "app/core/u_global.h"
+#include "app/core/u_sicherung.h"
+#include "app/core/u_sprache.h"
 #include "app/core/u_strings.h"
+#include "data/u_dm_datenbank.h"
 #include "data/u_gruppenliste.h"
+#include "platform/core/focuscolor.h"
+#include "platform/dataset/fieldbinding.h"
+#include "platform/sql/sqlutil.h"
 #include "platform/core/dialogs.h"
 #include "platform/core/guarded.h"
 #include "platform/core/screenfit.h"
@@ -11,8 +18,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDesktopServices>
+#include <QGridLayout>
+#include <QLabel>
+#include <QSqlQuery>
 #include <QUrl>
 #include <QEvent>
 #include <QGuiApplication>
@@ -22,6 +35,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QSettings>
@@ -487,4 +501,742 @@ QList<QPair<QString, QVariant>> GruppenWerte(Dataset *tabelle, const QString &nu
         werte.append({tabelle->valueAt(i, t).toString(), tabelle->valueAt(i, n)});
     }
     return werte;
+}
+
+// ---- the window frame ------------------------------------------------------------------------------
+
+const QColor TStammfenster::clMoneyGreen(192, 220, 192);
+const QColor TStammfenster::clSkyBlue(166, 202, 240);
+const QColor TStammfenster::clInfoBk(255, 255, 225);
+
+namespace {
+QString latin(const char *s) { return QString::fromLatin1(s); }
+QString utf8(const char *s) { return QString::fromUtf8(s); }
+
+// Post a pending edit; if the database refuses it, drop it without a word.
+void speichernOderVerwerfen(Dataset *ds)
+{
+    if (!ds->isOpen())
+        return;
+    if (ds->state() != Dataset::State::Edit && ds->state() != Dataset::State::Insert)
+        return;
+    try {
+        ds->post();
+    } catch (...) {
+        Ignorieren([ds] { ds->cancel(); });
+    }
+}
+} // namespace
+
+bool TStammfenster::bearbeitet(const Dataset *ds)
+{
+    return ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert;
+}
+
+QLabel *TStammfenster::beschriftung(const char *name, const char *text, QWidget *buddy, QWidget *parent)
+{
+    auto *l = benannt(new QLabel(utf8(text), parent), name);
+    l->setBuddy(buddy);
+    return l;
+}
+
+QLabel *TStammfenster::beschriftung(const TBeschriftung &b, QWidget *buddy, QWidget *parent)
+{
+    return beschriftung(b.name, b.text, buddy, parent);
+}
+
+QLineEdit *TStammfenster::feld(const char *name, QWidget *parent, const QColor &ruhe)
+{
+    auto *e = benannt(new QLineEdit(parent), name);
+    if (ruhe.isValid())
+        FocusColour::setRestingColour(e, ruhe);
+    return e;
+}
+
+QDateEdit *TStammfenster::datumsfeld(const char *name, QWidget *parent)
+{
+    auto *d = benannt(new QDateEdit(parent), name);
+    d->setReadOnly(true);
+    d->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    d->setFocusPolicy(Qt::ClickFocus);
+    OhneFokusfarbe(d);
+    return d;
+}
+
+QPushButton *TStammfenster::knopf(const char *name, const char *text, QStyle::StandardPixmap bild, QWidget *parent)
+{
+    auto *b = benannt(new QPushButton(utf8(text), parent), name);
+    b->setIcon(parent->style()->standardIcon(bild));
+    return b;
+}
+
+TStammfenster::TStammfenster(const TStammBeschreibung &b, QWidget *parent) : QWidget(parent, Qt::Window), m_b(b)
+{
+    setObjectName(latin(m_b.objekt));
+    setWindowTitle(utf8(m_b.titel));
+
+    tbl_daten = new Dataset({}, this);
+    tbl_daten->setObjectName(latin(m_b.tblDaten));
+    if (m_b.tabellenSql)
+        tbl_daten->setSql(latin(m_b.tabellenSql));
+    else
+        tbl_daten->setTableName(latin(m_b.tabelle));
+    tbl_gruppen = new Dataset({}, this);
+    tbl_gruppen->setObjectName(latin(m_b.tblGruppen));
+    tbl_gruppen->setTableName(latin(m_b.gruppentabelle));
+    mt_gruppen = new Dataset({}, this);
+    mt_gruppen->setObjectName(latin(m_b.mtGruppen));
+
+    tbl_daten->onNewRecord = [this](Dataset &ds) { neueZeile(ds); };
+    tbl_daten->beforeDelete = [this](Dataset &ds) {
+        const QString nummer = ds.asString(latin(m_b.nummer));
+        Ignorieren([&] { Protokollieren(txt(m_b.protokollDatensatz) + nummer); });
+    };
+    tbl_gruppen->beforeDelete = [this](Dataset &ds) {
+        const QString nummer = ds.asString(latin(m_b.gruppennummer));
+        Ignorieren([&] { Protokollieren(txt(m_b.protokollGruppe) + nummer); });
+    };
+    tbl_gruppen->afterPost = [this](Dataset &) {
+        // the group list and the records see the new or changed group
+        Ignorieren([this] { gruppenlisteOeffnen(); });
+        Ignorieren([this] {
+            const QString nummer = latin(m_b.nummer);
+            const QVariant datensatz =
+                tbl_daten->isOpen() && !tbl_daten->isEmpty() ? tbl_daten->value(nummer) : QVariant();
+            tbl_daten->close();
+            tbl_daten->open();
+            if (datensatz.isValid())
+                tbl_daten->locate(nummer, datensatz);
+        });
+        Ignorieren([this] { gruppenLookupFuellen(); });
+    };
+    tbl_gruppen->afterDelete = [this](Dataset &) { Ignorieren([this] { gruppenLookupFuellen(); }); };
+}
+
+TStammfenster::~TStammfenster() = default;
+
+void TStammfenster::aufbauen(const QSet<QString> &mehrzeilig)
+{
+    bauen();
+    binden();
+    einstellungenLaden();
+    FocusColour::install(this, Fokusfarbe);
+    m_tasten = new TFensterTasten(this, mehrzeilig);
+    m_tasten->tasten.insert(Qt::Key_F6, [this] { btn_neuClick(); });
+    m_tasten->tasten.insert(Qt::Key_F8, [this] { btn_uebernehmenClick(); });
+    m_tasten->tasten.insert(Qt::Key_F5, [this] {
+        if (cb_gruppenwahl->hasFocus())
+            cb_gruppenwahl->showPopup();
+    });
+    Sprache::registerWindow(latin(m_b.sprachfenster), this);
+}
+
+void TStammfenster::bauen()
+{
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    auto *oben = new QHBoxLayout;
+    oben->setContentsMargins(0, 0, 0, 0);
+    oben->setSpacing(0);
+    auto *links = new QVBoxLayout;
+    links->setContentsMargins(0, 0, 0, 0);
+    links->setSpacing(0);
+
+    // grid area: the record or the group grid, the search panel at its right
+    auto *gitterflaeche = benannt(new QFrame(this), "pnl_grid");
+    gitterflaeche->setMinimumHeight(m_b.gitterhoehe);
+    auto *gh = new QHBoxLayout(gitterflaeche);
+    gh->setContentsMargins(4, 4, 4, 4);
+    gh->setSpacing(4);
+    gr_daten = benannt(new DataGrid(gitterflaeche), m_b.grDaten);
+    gr_gruppen = benannt(new DataGrid(gitterflaeche), "gr_gruppen");
+    gh->addWidget(gr_daten, 1);
+    gh->addWidget(gr_gruppen, 1);
+
+    auto *suche = benannt(new QFrame(gitterflaeche), "pnl_suche");
+    ScreenFit::widthAtLeast(suche, 154);
+    suche->setFrameShape(QFrame::StyledPanel);
+    auto *sv = new QVBoxLayout(suche);
+    sv->setContentsMargins(6, 6, 6, 6);
+    sv->setSpacing(3);
+    ed_suche = benannt(new QLineEdit(suche), "ed_suche");
+    ed_suche->setClearButtonEnabled(true);
+    cb_gruppenwahl = benannt(new QComboBox(suche), "cb_gruppenwahl");
+    cb_gruppenwahl->setEditable(false);
+    OhneFokusfarbe(cb_gruppenwahl);
+    btn_alle = knopf(m_b.btnAlle, "Alle", QStyle::SP_BrowserReload, suche);
+    sv->addWidget(beschriftung(m_b.suchbegriff, ed_suche, suche));
+    sv->addWidget(ed_suche);
+    sv->addSpacing(4);
+    sv->addWidget(beschriftung(m_b.gruppenwahl, cb_gruppenwahl, suche));
+    sv->addWidget(cb_gruppenwahl);
+    sv->addStretch(1);
+    sv->addWidget(btn_alle);
+    gh->addWidget(suche);
+    links->addWidget(gitterflaeche, 1);
+
+    // page area
+    pc_seiten = benannt(new QTabWidget(this), m_b.pcSeiten);
+    pc_seiten->setFixedHeight(m_b.seitenhoehe);
+    ts_daten = datenseiteBauen();
+    ts_gruppen = bauenGruppenSeite();
+    pc_seiten->addTab(ts_daten, style()->standardIcon(QStyle::SP_FileDialogContentsView), utf8(m_b.tabDaten));
+    pc_seiten->addTab(ts_gruppen, style()->standardIcon(QStyle::SP_DirIcon), utf8(m_b.tabGruppen));
+    seitenErgaenzen();
+    TabsAlsKnoepfe(pc_seiten);
+    auto *tabrand = new QWidget(this);
+    auto *tr = new QVBoxLayout(tabrand);
+    tr->setContentsMargins(4, 0, 4, 4);
+    tr->addWidget(pc_seiten);
+    links->addWidget(tabrand);
+    oben->addLayout(links, 1);
+
+    pnl_buchstaben = new TBuchstabenleiste(this);
+    oben->addWidget(pnl_buchstaben);
+    v->addLayout(oben, 1);
+
+    // record button bar
+    auto *navleiste = Verlaufsleiste(QStringLiteral("pnl_navigator"), QColor(0, 128, 128), QColor(0, 206, 206), this);
+    navleiste->setFixedHeight(49);
+    auto *nh = new QHBoxLayout(navleiste);
+    nh->setContentsMargins(8, 6, 8, 6);
+    nh->setSpacing(6);
+    nav_datensatz = new TDatensatzNavigator(navleiste);
+    nh->addWidget(nav_datensatz);
+    nh->addSpacing(12);
+    btn_neu = knopf("btn_neu", m_b.neuText, QStyle::SP_FileIcon, navleiste);
+    btn_uebernehmen = knopf("btn_uebernehmen", "Übernehmen", QStyle::SP_DialogApplyButton, navleiste);
+    btn_loeschen = knopf("btn_loeschen", m_b.loeschenText, QStyle::SP_TrashIcon, navleiste);
+    btn_cancel = knopf("btn_cancel", "Abbrechen", QStyle::SP_DialogCancelButton, navleiste);
+    for (QPushButton *b : {btn_neu, btn_uebernehmen, btn_loeschen, btn_cancel}) {
+        b->setMinimumWidth(m_b.knopfbreite);
+        b->setMinimumHeight(30);
+        nh->addWidget(b);
+    }
+    nh->addStretch(1);
+    v->addWidget(navleiste);
+
+    // closing button bar
+    auto *unten = Verlaufsleiste(QStringLiteral("pnl_unten"), QColor(9, 59, 144), QColor(92, 131, 208), this);
+    unten->setFixedHeight(70);
+    auto *uh = new QHBoxLayout(unten);
+    uh->setContentsMargins(12, 12, 12, 12);
+    uh->setSpacing(10);
+    uh->addStretch(1);
+    btn_uebergeben = knopf("btn_uebergeben", m_b.uebergebenText, QStyle::SP_ArrowForward, unten);
+    btn_close = knopf("btn_close", "Schliessen", QStyle::SP_DialogCloseButton, unten);
+    for (QPushButton *b : {btn_uebergeben, btn_close}) {
+        b->setMinimumSize(150, 38);
+        uh->addWidget(b);
+    }
+    btn_uebergeben->setVisible(false);
+    v->addWidget(unten);
+
+    resize(m_b.groesse);
+    setMinimumSize(m_b.mindestgroesse);
+
+    // grids
+    datengitterEinrichten();
+    gr_daten->setCellPainter(0, AufzaehlungsMaler());
+    gr_gruppen->setDataset(tbl_gruppen, {{latin(m_b.gruppennummer), txt(m_b.spalteGruppennummer), {}, 110},
+                                         {latin(m_b.gruppenname), txt(m_b.spalteGruppenname), {}, 300}});
+    gr_gruppen->setVisible(false);
+    for (DataGrid *g : {gr_daten, gr_gruppen}) {
+        g->horizontalHeader()->setStretchLastSection(true);
+        g->verticalHeader()->setVisible(false);
+    }
+
+    // handlers
+    connect(pc_seiten, &QTabWidget::currentChanged, this, [this] { guarded([this] { SeiteGewechselt(); }); });
+    connect(btn_neu, &QPushButton::clicked, this, [this] { guarded([this] { btn_neuClick(); }); });
+    connect(btn_uebernehmen, &QPushButton::clicked, this, [this] { guarded([this] { btn_uebernehmenClick(); }); });
+    connect(btn_loeschen, &QPushButton::clicked, this, [this] { guarded([this] { btn_loeschenClick(); }); });
+    connect(btn_cancel, &QPushButton::clicked, this, [this] { guarded([this] { btn_cancelClick(); }); });
+    connect(btn_close, &QPushButton::clicked, this, [this] { close(); });
+    connect(btn_alle, &QPushButton::clicked, this, [this] { guarded([this] { btn_alleClick(); }); });
+    connect(pnl_buchstaben, &TBuchstabenleiste::gewaehlt, this,
+            [this](int tag) { guarded([this, tag] { Buchstabe(tag); }); });
+    connect(ed_suche, &QLineEdit::textChanged, this, [this] { guarded([this] { SucheAusfuehren(); }); });
+    connect(cb_gruppenwahl, &QComboBox::activated, this, [this] { guarded([this] { gruppeGewaehlt(); }); });
+    nav_datensatz->onKopieren = [this] { Kopieren(); };
+}
+
+QWidget *TStammfenster::bauenGruppenSeite()
+{
+    auto *seite = benannt(new QWidget, m_b.tsGruppen);
+    auto *g = new QGridLayout(seite);
+    g->setContentsMargins(12, 14, 12, 12);
+    g->setHorizontalSpacing(8);
+    g->setVerticalSpacing(8);
+    ed_gruppe_nr = feld(m_b.edGruppenNr, seite, clMoneyGreen);
+    ed_gruppe_nr->setMaximumWidth(90);
+    ed_gruppe_name = feld(m_b.edGruppenName, seite, clMoneyGreen);
+    ed_gruppe_name->setMinimumWidth(320);
+    cb_gruppennummer_auto = benannt(new QCheckBox(seite), "cb_gruppennummer_auto");
+    cb_gruppennummer_auto->setChecked(true);
+    g->addWidget(beschriftung(m_b.gruppeNr, ed_gruppe_nr, seite), 0, 0);
+    g->addWidget(ed_gruppe_nr, 0, 1, Qt::AlignLeft);
+    g->addWidget(beschriftung(m_b.gruppeName, ed_gruppe_name, seite), 1, 0);
+    g->addWidget(ed_gruppe_name, 1, 1, Qt::AlignLeft);
+    auto *automatisch = new QHBoxLayout;
+    automatisch->addWidget(cb_gruppennummer_auto);
+    automatisch->addWidget(beschriftung(m_b.gruppeAuto, cb_gruppennummer_auto, seite));
+    automatisch->addStretch(1);
+    g->addLayout(automatisch, 2, 1);
+    g->setColumnStretch(2, 1);
+    g->setRowStretch(3, 1);
+    return seite;
+}
+
+QGridLayout *TStammfenster::feldraster(QWidget *seite, int rand, int abstand, int zeilenabstand)
+{
+    auto *h = new QHBoxLayout(seite);
+    h->setContentsMargins(8, rand, 8, rand);
+    h->setSpacing(abstand);
+    auto *g = new QGridLayout;
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(zeilenabstand);
+    h->addLayout(g, 1);
+    return g;
+}
+
+void TStammfenster::zusatzseiten(QWidget *seite, int breite)
+{
+    pc_zusatz = benannt(new QTabWidget(seite), "pc_zusatz");
+    ScreenFit::widthAtLeast(pc_zusatz, breite);
+    seite->layout()->addWidget(pc_zusatz);
+}
+
+void TStammfenster::zeilenabstand(QLayout *l)
+{
+    if (auto *g = qobject_cast<QGridLayout *>(l))
+        g->setVerticalSpacing(4);
+    else
+        l->setSpacing(4);
+}
+
+QGridLayout *TStammfenster::sonstigesSeite(int beschriftungsbreite)
+{
+    auto *z = zusatzseite<QGridLayout>(ts_sonstiges, "ts_sonstiges");
+    QWidget *seite = ts_sonstiges;
+    for (int i = 0; i < 5; ++i) {
+        ed_sonstiges_caption[i] = Beschriftungsfeld(QStringLiteral("ed_sonstiges%1_caption").arg(i + 1),
+                                                    QStringLiteral("Sonstiges  %1").arg(i + 1), seite);
+        ed_sonstiges_caption[i]->setFixedWidth(beschriftungsbreite);
+        ed_sonstiges[i] = new QLineEdit(seite);
+        ed_sonstiges[i]->setObjectName(QStringLiteral("ed_sonstiges%1").arg(i + 1));
+        z->addWidget(ed_sonstiges_caption[i], i, 0);
+        z->addWidget(ed_sonstiges[i], i, 1);
+    }
+    return z;
+}
+
+void TStammfenster::binden()
+{
+    bindenEigene();
+    Dataset *d = tbl_daten;
+    m_gruppeBindung = new ComboBoxBinding(d, latin(m_b.gruppennummer), cb_gruppe);
+    m_gruppeBindung->setValueList({});
+    auto *mark = new ComboBoxBinding(d, QStringLiteral("Markierung"), cb_markierung);
+    mark->setValueList(MarkierungsWerte());
+    MarkierungsBilderSetzen(cb_markierung);
+    new LineEditBinding(d, QStringLiteral("Suchbegriff"), ed_suchbegriff);
+    new CheckBoxBinding(d, QStringLiteral("Sichtbar"), cb_sichtbar);
+    for (int i = 0; i < 5; ++i)
+        new LineEditBinding(d, QStringLiteral("Sonstiges%1").arg(i + 1), ed_sonstiges[i]);
+    (new DateEditBinding(d, QStringLiteral("Anlagedatum"), ed_anlagedatum))->setReadOnly(true);
+    (new DateEditBinding(d, QStringLiteral("Benutzerdatum"), ed_benutzerdatum))->setReadOnly(true);
+    new LineEditBinding(tbl_gruppen, latin(m_b.gruppennummer), ed_gruppe_nr);
+    new LineEditBinding(tbl_gruppen, latin(m_b.gruppenname), ed_gruppe_name);
+}
+
+void TStammfenster::suchbegriffAus(QLineEdit *feld, const QString &feldname)
+{
+    m_suchbegriffQuellen.insert(feld, feldname);
+    feld->installEventFilter(this);
+}
+
+// ---- settings -------------------------------------------------------------------------
+
+void TStammfenster::einstellungenLaden()
+{
+    const TFensterSpeicher s(latin(m_b.klasse));
+    cb_gruppennummer_auto->setChecked(s.wert(QStringLiteral("cb_gruppennummer_auto_Checked"), true).toBool());
+    for (QLineEdit *c : ed_sonstiges_caption)
+        c->setText(s.wert(c->objectName() + QStringLiteral("_Text"), c->text()).toString());
+    einstellungenLadenEigene(s);
+}
+
+void TStammfenster::einstellungenSpeichern()
+{
+    const TFensterSpeicher s(latin(m_b.klasse));
+    s.platzierungSpeichern(this);
+    s.setzen(QStringLiteral("cb_gruppennummer_auto_Checked"), cb_gruppennummer_auto->isChecked());
+    for (QLineEdit *c : ed_sonstiges_caption)
+        s.setzen(c->objectName() + QStringLiteral("_Text"), c->text());
+    einstellungenSpeichernEigene(s);
+}
+
+// ---- life cycle -------------------------------------------------------------------------
+
+void TStammfenster::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (e->spontaneous() || !m_geschlossen)
+        return;
+    m_geschlossen = false;
+    TFensterSpeicher(latin(m_b.klasse)).platzierungLaden(this);
+    guarded([this] { FormShow(); });
+}
+
+void TStammfenster::closeEvent(QCloseEvent *e)
+{
+    guarded([this] { FormClose(); });
+    Ignorieren([this] { einstellungenSpeichern(); });
+    m_geschlossen = true;
+    e->accept();
+}
+
+bool TStammfenster::eventFilter(QObject *obj, QEvent *ev)
+{
+    if (ev->type() == QEvent::FocusOut) {
+        if (auto it = m_suchbegriffQuellen.constFind(obj); it != m_suchbegriffQuellen.constEnd()) {
+            const QString feldname = it.value();
+            guarded([this, feldname] { SuchbegriffSetzen(feldname); });
+        }
+    }
+    return QWidget::eventFilter(obj, ev);
+}
+
+void TStammfenster::FormShow()
+{
+    const QSqlDatabase db = dm_datenbank ? dm_datenbank->Datenbank_Verbindung.db() : QSqlDatabase();
+    for (Dataset *ds : QList<Dataset *>{tbl_daten, tbl_gruppen, mt_gruppen} + weitereDatenmengen())
+        ds->setDatabase(db);
+    vorOeffnen();
+
+    // every window opens on its first pages
+    {
+        const QSignalBlocker sperre(pc_seiten);
+        pc_seiten->setCurrentWidget(ts_daten);
+        pc_zusatz->setCurrentIndex(0);
+        SeiteGewechselt();
+    }
+    gruppenlisteAufbauen();
+    gruppenlisteOeffnen();
+
+    tbl_daten->close();
+    const QString alle = filter(kAlleGruppen, {});
+    if (!alle.isEmpty()) {
+        tbl_daten->setFilter(alle);
+        tbl_daten->setFiltered(true);
+    }
+    tbl_daten->open();
+    // an empty sorting keeps the statement's order; a title click sorts from there
+    tbl_daten->setSort(latin(m_b.sortierung));
+    tbl_daten->first();
+
+    btn_alleClick();
+    tbl_gruppen->open();
+    tbl_gruppen->setSort(latin(m_b.gruppennummer));
+    gruppenLookupFuellen();
+    nachOeffnen();
+    m_startfeld->setFocus();
+}
+
+void TStammfenster::FormClose()
+{
+    speichernOderVerwerfen(tbl_daten);
+    speichernOderVerwerfen(tbl_gruppen);
+    for (Dataset *ds : QList<Dataset *>{tbl_gruppen, mt_gruppen} + weitereDatenmengen() + QList<Dataset *>{tbl_daten})
+        Ignorieren([ds] { ds->close(); });
+    // the capture's picker sees the changes
+    Ignorieren([this] {
+        Dataset *p = picker();
+        if (p && dm_datenbank) {
+            p->close();
+            p->setDatabase(dm_datenbank->Datenbank_Verbindung.db());
+            p->open();
+        }
+    });
+}
+
+bool TStammfenster::aufGruppenSeite() const { return pc_seiten->currentWidget() == ts_gruppen; }
+bool TStammfenster::aufDatenseite() const { return pc_seiten->currentWidget() == ts_daten; }
+
+void TStammfenster::sucheFreigeben(bool an)
+{
+    btn_alle->setEnabled(an);
+    ed_suche->setEnabled(an);
+    cb_gruppenwahl->setEnabled(an);
+    pnl_buchstaben->setEnabled(an);
+}
+
+void TStammfenster::SeiteGewechselt()
+{
+    sucheFreigeben(false);
+    gr_daten->setVisible(false);
+    gr_gruppen->setVisible(false);
+    seiteVerlassen();
+
+    if (aufGruppenSeite()) {
+        btn_neu->setText(txt("sk_7"));
+        btn_uebernehmen->setText(txt("sk_8"));
+        btn_loeschen->setText(txt("sk_9"));
+        btn_cancel->setText(txt("sk_10"));
+        gr_gruppen->setVisible(true);
+        nav_datensatz->setDataset(tbl_gruppen, gr_gruppen);
+        return;
+    }
+    if (!aufDatenseite()) {
+        // a page of the window's own shows the records beside it
+        if (!tbl_daten->isOpen())
+            return;
+        andereSeiteGezeigt();
+    } else {
+        btn_neu->setText(txt(m_b.knopfNeu));
+        btn_uebernehmen->setText(txt("sk_8"));
+        btn_loeschen->setText(txt(m_b.knopfLoeschen));
+        btn_cancel->setText(txt("sk_10"));
+        nav_datensatz->setDataset(tbl_daten, gr_daten);
+    }
+    gr_daten->setVisible(true);
+    sucheFreigeben(true);
+    Ignorieren([this] { gruppenlisteOeffnen(); });
+}
+
+// ---- group list of the search panel --------------------------------------------------------------
+
+void TStammfenster::gruppenlisteAufbauen()
+{
+    GruppenlisteAufbauen(mt_gruppen, latin(m_b.gruppentabelle), latin(m_b.gruppennummer), latin(m_b.gruppenname));
+}
+
+void TStammfenster::gruppenlisteOeffnen()
+{
+    GruppenlisteOeffnen(mt_gruppen, cb_gruppenwahl, latin(m_b.gruppentabelle), latin(m_b.gruppennummer),
+                        latin(m_b.gruppenname));
+}
+
+void TStammfenster::gruppeGewaehlt()
+{
+    if (mt_gruppen->isOpen() && cb_gruppenwahl->currentIndex() >= 0)
+        mt_gruppen->setRow(cb_gruppenwahl->currentIndex());
+    SucheAusfuehren();
+}
+
+void TStammfenster::gruppenLookupFuellen()
+{
+    m_gruppeBindung->setValueList(GruppenWerte(tbl_gruppen, latin(m_b.gruppennummer), latin(m_b.gruppenname)));
+}
+
+// ---- search ------------------------------------------------------------------------------------------
+
+void TStammfenster::filterSetzen(const QString &filtertext)
+{
+    if (filtertext.isEmpty()) {
+        tbl_daten->setFiltered(false);
+        return;
+    }
+    // the new filter replaces the old one in a single pass over the rows
+    tbl_daten->setFilter(filtertext);
+    tbl_daten->setFiltered(true);
+}
+
+void TStammfenster::SucheAusfuehren()
+{
+    if (!tbl_daten->isOpen())
+        return;
+    if (!mt_gruppen->isOpen() || mt_gruppen->isEmpty()) {
+        Ignorieren([this] { tbl_daten->setFiltered(false); });
+        return;
+    }
+    try {
+        filterSetzen(filter(mt_gruppen->asInteger(latin(m_b.gruppennummer)), ed_suche->text()));
+    } catch (...) {
+        // a search that cannot be read shows every record of the window
+        try {
+            filterSetzen(filter(kAlleGruppen, {}));
+        } catch (...) {
+            Ignorieren([this] { tbl_daten->setFiltered(false); });
+        }
+    }
+}
+
+void TStammfenster::btn_alleClick()
+{
+    {
+        const QSignalBlocker sperre(ed_suche);
+        ed_suche->clear();
+    }
+    if (mt_gruppen->isOpen() && !mt_gruppen->isEmpty())
+        mt_gruppen->first();
+    {
+        const QSignalBlocker sperre(cb_gruppenwahl);
+        cb_gruppenwahl->setCurrentIndex(mt_gruppen->isOpen() ? mt_gruppen->row() : -1);
+        if (cb_gruppenwahl->currentIndex() < 0)
+            cb_gruppenwahl->setPlaceholderText(txt("sk_6"));
+    }
+    if (tbl_daten->isOpen())
+        filterSetzen(filter(kAlleGruppen, {}));
+}
+
+void TStammfenster::Buchstabe(int tag)
+{
+    if (tag >= 1 && tag <= 26) {
+        // emptied and set in one go: one search for the letter instead of two
+        {
+            const QSignalBlocker sperre(ed_suche);
+            ed_suche->clear();
+        }
+        ed_suche->setText(TBuchstabenleiste::buchstabe(tag));
+        return;
+    }
+    ed_suche->clear();
+}
+
+// ---- records ------------------------------------------------------------------------------------------------
+
+void TStammfenster::SuchbegriffSetzen(const QString &feld)
+{
+    if (!tbl_daten->isOpen())
+        return;
+    tbl_daten->updateRecord();
+    const auto st = tbl_daten->state();
+    if (st == Dataset::State::Insert
+        || (st == Dataset::State::Edit && tbl_daten->asString(QStringLiteral("Suchbegriff")).trimmed().isEmpty()))
+        tbl_daten->setValue(QStringLiteral("Suchbegriff"), tbl_daten->asString(feld).left(20));
+}
+
+void TStammfenster::btn_neuClick()
+{
+    if (aufGruppenSeite())
+        NeueGruppe();
+    else if (aufDatenseite())
+        NeuerDatensatz();
+}
+
+void TStammfenster::NeuerDatensatz()
+{
+    if (!tbl_daten->isOpen())
+        return;
+    btn_alleClick();
+    if (m_b.andereBearbeitungVerwerfen)
+        Ignorieren([this] {
+            if (bearbeitet(tbl_gruppen))
+                tbl_gruppen->cancel();
+        });
+    Ignorieren([this] { tbl_gruppen->first(); });
+    tbl_daten->append();
+    neueNummer();
+    m_neuFeld->setFocus();
+}
+
+void TStammfenster::NeueGruppe()
+{
+    if (!tbl_gruppen->isOpen())
+        return;
+    if (m_b.andereBearbeitungVerwerfen)
+        Ignorieren([this] {
+            if (bearbeitet(tbl_daten))
+                tbl_daten->cancel();
+        });
+    tbl_gruppen->append();
+    const bool automatisch = cb_gruppennummer_auto->isChecked();
+    if (automatisch) {
+        QSqlQuery q = prepareQuery(tbl_gruppen->database(), latin(m_b.sqlLetzteGruppe));
+        execQuery(q);
+        if (q.next())
+            tbl_gruppen->setValue(latin(m_b.gruppennummer), q.value(0).toInt() + 1); // NULL reads as 0
+        q.finish();
+    }
+    (m_b.gruppennummerZuerst && !automatisch ? ed_gruppe_nr : ed_gruppe_name)->setFocus();
+}
+
+void TStammfenster::btn_uebernehmenClick()
+{
+    if (!aufGruppenSeite() && !aufDatenseite())
+        return;
+    Dataset *ds = aufGruppenSeite() ? tbl_gruppen : tbl_daten;
+    if (ds->isOpen() && bearbeitet(ds))
+        ds->post();
+    btn_neu->setFocus();
+}
+
+void TStammfenster::btn_cancelClick()
+{
+    if (!aufGruppenSeite() && !aufDatenseite())
+        return;
+    Dataset *ds = aufGruppenSeite() ? tbl_gruppen : tbl_daten;
+    if (ds->isOpen())
+        ds->cancel();
+}
+
+bool TStammfenster::aufRechnung() const
+{
+    const QString sql = latin(m_b.sqlAufRechnung);
+    QSqlQuery q = prepareQuery(tbl_daten->database(), sql);
+    static const QRegularExpression parameter(QStringLiteral(":(\\w+)"));
+    for (auto it = parameter.globalMatch(sql); it.hasNext();) {
+        const QString feld = it.next().captured(1);
+        q.bindValue(QLatin1Char(':') + feld, tbl_daten->value(feld));
+    }
+    execQuery(q);
+    const bool ja = q.next() && q.value(0).toInt() > 0;
+    q.finish();
+    return ja;
+}
+
+void TStammfenster::btn_loeschenClick()
+{
+    if (aufGruppenSeite()) {
+        Dataset *g = tbl_gruppen;
+        if (!g->isOpen() || g->isEmpty())
+            return;
+        if (g->recordCount() == 1 && g->state() != Dataset::State::Insert) {
+            Dialogs::instance().message(txt(m_b.letzteGruppe));
+            return;
+        }
+        if (!Dialogs::instance().question(txt(m_b.frageGruppe)))
+            return;
+        g->deleteRow();
+        Ignorieren([this] { gruppenlisteOeffnen(); });
+        return;
+    }
+    if (!aufDatenseite())
+        return;
+    Dataset *d = tbl_daten;
+    if (!d->isOpen() || d->isEmpty())
+        return;
+    // an issued invoice is printed again from the record: it must stay (an
+    // invoice has no customer row of its own, a reprint joins the article row)
+    if (d->state() != Dataset::State::Insert && aufRechnung()) {
+        Dialogs::instance().message(txt(m_b.aufRechnung));
+        return;
+    }
+    if (!Dialogs::instance().question(txt(m_b.frageDatensatz)))
+        return;
+    d->deleteRow();
+}
+
+void TStammfenster::Kopieren()
+{
+    if (!aufGruppenSeite() && !aufDatenseite())
+        return;
+    Dataset *ds = aufGruppenSeite() ? tbl_gruppen : tbl_daten;
+    if (!ds->isOpen() || ds->isEmpty())
+        return;
+    ds->checkBrowseMode();
+    QStringList texte;
+    QList<bool> leer;
+    for (int i = 0; i < ds->fieldCount(); ++i) {
+        texte << ds->field(i).asString();
+        leer << ds->field(i).isNull();
+    }
+    ds->append();
+    for (int i = 0; i < ds->fieldCount(); ++i)
+        if (!leer[i])
+            ds->field(i).setAsString(texte[i]);
+    (ds == tbl_daten ? m_nummernfeld : ed_gruppe_nr)->setFocus();
 }

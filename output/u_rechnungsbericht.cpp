@@ -6,7 +6,7 @@
 #include "app/core/u_strings.h"
 #include "capture/u_geld.h"
 #include "data/u_dm_datenbank.h"
-#include "masterdata/u_bilder.h"
+#include "data/u_bildpfad.h"
 #include "platform/report/format.h"
 #include "platform/core/clock.h"
 #include "platform/core/dialogs.h"
@@ -117,7 +117,7 @@ bool BildInBerichtLaden(const QString &pfad, Element &bild)
     }
     if (ohne.trimmed().isEmpty())
         return false;
-    const QString datei = BildpfadAufloesen(ohne);
+    const QString datei = BildpfadAufloesen(ohne, Bilderordner(Programmordner()));
     if (datei.isEmpty())
         return false;
     const QImage img = bildLaden(datei);

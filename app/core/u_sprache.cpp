@@ -28,7 +28,6 @@
 
 #include "app/core/u_global.h"
 #include "app/core/u_strings.h"
-#include "platform/core/errors.h"
 #include "platform/ini/inifile.h"
 
 QString MwStKuerzel = QStringLiteral("MwSt");
@@ -774,7 +773,6 @@ void SpracheLaden(int index, const QString &programFolder, const QString &rechnu
 
     // texts the logic uses outside any window
     MwStKuerzel = txt("sko_1");
-    EConvertError::setTemplates(txt("ui_1"), txt("ui_2"), txt("ui_3"));
     Sprache::qtTexteLaden(index);
 
     // the layout file replaces the built-in layout of both reports; an error

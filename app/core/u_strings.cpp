@@ -1,4 +1,5 @@
 #include "app/core/u_strings.h"
+#include "platform/core/errors.h"
 
 #include <QDebug>
 
@@ -310,6 +311,62 @@ const Vorgabe kVorgaben[] = {
     {"zt_19", "Land des Kunden (ein Land der Länderliste)"},
     {"zt_20", "Gültige IBAN der Firma (für CHF aus der Schweiz oder Liechtenstein, für EUR aus dem SEPA-Raum)"},
     {"zt_21", "Keine Zahlcodes auf Rechnungen: die Währung %1 ist weder EUR noch CHF."},
+    // errors of the platform layer (data sets, reports, printing, mail, files)
+    {"pf_1", "%1: Die Datenmenge ist geschlossen"},
+    {"pf_2", "Die Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"},
+    {"pf_3", "Die Datenmenge hat weder eine SQL-Anweisung noch eine Tabelle"},
+    {"pf_4", "Die Datenbankverbindung ist nicht geöffnet"},
+    {"pf_5", "Feld '%1' nicht gefunden"},
+    {"pf_6", "Feldindex %1 außerhalb des Bereichs"},
+    {"pf_7", "'%1' liegt außerhalb des gültigen Bereichs für Feld '%2'"},
+    {"pf_8", "Die Datenmenge kann nicht bearbeitet werden: keine Schlüsselfelder oder Tabelle bekannt"},
+    {"pf_9", "Der Wert für das Feld '%1' ist zu lang: %2 Zeichen, erlaubt sind höchstens %3."},
+    {"pf_10", "Der zu ändernde Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."},
+    {"pf_11", "Der zu ändernde Datensatz ist über die Schlüsselfelder nicht eindeutig (%1 Treffer)."},
+    {"pf_12", "Der zu löschende Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."},
+    {"pf_13", "Der zu löschende Datensatz ist über die Schlüsselfelder nicht eindeutig (%1 Treffer)."},
+    {"pf_14", "Die Datenmenge ist leer; es gibt keinen Datensatz zum Löschen"},
+    {"pf_15", "Sortierung \"%1\": Feld '%2' nicht gefunden"},
+    {"pf_16", "Suchen: %1 Felder, aber %2 Werte"},
+    {"pf_17", "Datensatz nicht gefunden (ungültiges Lesezeichen)"},
+    {"pf_18", "Ungültiger Filter \"%1\": %2 an Position %3"},
+    {"pf_19", "Filter: Feld '%1' nicht gefunden"},
+    {"pf_20", "Die verschlüsselte Kopie von %1 ist fehlerhaft."},
+    {"pf_21", "Berichtslayout %1: %2: %3"},
+    {"pf_22", "Berichtslayout %1 ist kein gültiges JSON: %2 (Zeichen %3)"},
+    {"pf_23", "Berichtslayout %1 ist kein gültiges JSON-Objekt"},
+    {"pf_24", "Berichtslayout %1: unbekanntes Format %2"},
+    {"pf_25", "Berichtslayout nicht gefunden: %1"},
+    {"pf_26", "Berichtslayout nicht lesbar: %1 (%2)"},
+    {"pf_27", "Berichtslayout nicht schreibbar: %1 (%2)"},
+    {"pf_28", "PDF-Datei kann nicht geschrieben werden: %1"},
+    {"pf_29", "Bereich %1 liegt nicht im Band %2"},
+    {"pf_30", "Berichtselement ohne Namen"},
+    {"pf_31", "Berichtselement doppelt: %1"},
+    {"pf_32", "Gruppenbänder entstehen mit addGroup: %1"},
+    {"pf_33", "Band gibt es schon: %1"},
+    {"pf_34", "Band doppelt: %1"},
+    {"pf_35", "Gruppe doppelt: %1"},
+    {"pf_36", "Berichtselement nicht gefunden: %1"},
+    {"pf_37", "Berichtsbereich nicht gefunden: %1"},
+    {"pf_38", "Berichtsband nicht gefunden: %1"},
+    {"pf_39", "Berichtsgruppe nicht gefunden: %1"},
+    {"pf_40", "Band doppelt: %1 / %2"},
+    {"pf_41", "Der Bericht wird bereits erzeugt"},
+    {"pf_42", "Temporärer Ordner für den Druck nicht anlegbar: %1"},
+    {"pf_43", "QR-Code nicht erzeugbar (%1 Bytes): %2"},
+    {"pf_44", "Das E-Mail-Programm meldete einen Fehler (%1)."},
+    {"pf_45", "Ungültige E-Mail-Adresse: %1"},
+    {"pf_46", "Das E-Mail-Programm konnte nicht gestartet werden (%1)."},
+    {"pf_47", "CUPS ist nicht erreichbar (%1): %2"},
+    {"pf_48", "Es ist kein Standarddrucker eingerichtet (%1)"},
+    {"pf_49", "Der Drucker „%1“ ist nicht eingerichtet"},
+    {"pf_50", "Druckdatei nicht gefunden: %1"},
+    {"pf_51", "Der Drucker „%1“ hat den Auftrag abgelehnt: %2"},
+    {"pf_52", "Unbekannter Fehler"},
+    {"pf_53", "%1: PDF unvollständig (%2 Bytes)"},
+    {"pf_54", "%1: PDF unvollständig (%2 Bytes, kein Dateiende)"},
+    {"pf_55", "%1: nur %2 von %3 Bytes geschrieben"},
 };
 
 const QHash<QString, QString> &vorgabenNachLabel()
@@ -329,6 +386,13 @@ Tfrm_strings::Tfrm_strings(QObject *parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("frm_strings"));
     reset();
+    // the layers below the repository raise errors by key; they are read in
+    // whatever language is loaded when they are shown
+    TvxError::setTextLookup([](const QString &label) {
+        if (frm_strings)
+            return frm_strings->hasLabel(label) ? frm_strings->text(label) : QString();
+        return Tfrm_strings::germanDefault(label);
+    });
 }
 
 QString Tfrm_strings::text(const QString &label) const

@@ -2,31 +2,70 @@
 #include <QLocale>
 
 namespace {
-struct Vorlagen {
-    QString integer = QStringLiteral("'%1' ist kein gültiger Integerwert");
-    QString floating = QStringLiteral("'%1' ist kein gültiger Gleitkommawert");
-    QString date = QStringLiteral("'%1' ist kein gültiges Datum");
-};
-Vorlagen &vorlagen()
+TvxError::TextLookup &lookupRef()
 {
-    static Vorlagen v;
-    return v;
+    static TvxError::TextLookup lookup;
+    return lookup;
 }
 } // namespace
 
-void EConvertError::setTemplates(const QString &integer, const QString &floating, const QString &date)
+TvxError::TvxError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
+
+TvxError::TvxError(const char *key, const QString &german, const QStringList &args)
+    : std::runtime_error(fill(german, args).toStdString()), m_key(QLatin1String(key)), m_text(german), m_args(args)
 {
-    const Vorlagen deutsch;
-    vorlagen().integer = integer.contains(QLatin1String("%1")) ? integer : deutsch.integer;
-    vorlagen().floating = floating.contains(QLatin1String("%1")) ? floating : deutsch.floating;
-    vorlagen().date = date.contains(QLatin1String("%1")) ? date : deutsch.date;
 }
 
-EConvertError EConvertError::notInteger(const QString &s) { return EConvertError(vorlagen().integer.arg(s)); }
+void TvxError::setTextLookup(TextLookup lookup) { lookupRef() = std::move(lookup); }
 
-EConvertError EConvertError::notFloat(const QString &s) { return EConvertError(vorlagen().floating.arg(s)); }
+QString TvxError::fill(const QString &templ, const QStringList &args)
+{
+    QString out;
+    out.reserve(templ.size());
+    for (qsizetype i = 0; i < templ.size(); ++i) {
+        if (templ[i] == QLatin1Char('%') && i + 1 < templ.size() && templ[i + 1].isDigit()) {
+            qsizetype j = i + 1;
+            int n = 0;
+            while (j < templ.size() && templ[j].isDigit() && n < 100)
+                n = n * 10 + templ[j++].digitValue();
+            if (n >= 1 && n <= args.size()) {
+                out += args[n - 1];
+                i = j - 1;
+                continue;
+            }
+        }
+        out += templ[i];
+    }
+    return out;
+}
 
-EConvertError EConvertError::notDate(const QString &s) { return EConvertError(vorlagen().date.arg(s)); }
+QString TvxError::germanText() const { return m_key.isEmpty() ? m_text : fill(m_text, m_args); }
+
+QString TvxError::text() const
+{
+    if (m_key.isEmpty())
+        return m_text;
+    QString templ = lookupRef() ? lookupRef()(m_key) : QString();
+    for (int n = 1; n <= m_args.size() && !templ.isEmpty(); ++n)
+        if (m_text.contains(QLatin1Char('%') + QString::number(n)) && !templ.contains(QLatin1Char('%') + QString::number(n)))
+            templ.clear();
+    return fill(templ.isEmpty() ? m_text : templ, m_args);
+}
+
+EConvertError EConvertError::notInteger(const QString &s)
+{
+    return EConvertError("ui_1", QStringLiteral("'%1' ist kein gültiger Integerwert"), {s});
+}
+
+EConvertError EConvertError::notFloat(const QString &s)
+{
+    return EConvertError("ui_2", QStringLiteral("'%1' ist kein gültiger Gleitkommawert"), {s});
+}
+
+EConvertError EConvertError::notDate(const QString &s)
+{
+    return EConvertError("ui_3", QStringLiteral("'%1' ist kein gültiges Datum"), {s});
+}
 
 int strToInt(const QString &s)
 {

@@ -1,14 +1,39 @@
 #pragma once
+#include <functional>
 #include <stdexcept>
 #include <QString>
+#include <QStringList>
 
 // Base of every error the program raises itself; carries a user-readable text.
+//
+// This layer sits below the message repository, so an error it raises carries
+// a key of the repository, the German template and its arguments (%1, %2, ...)
+// instead of a finished text. text() looks the template up at the moment the
+// text is shown, through the look-up the repository's owner installs; without
+// one, or where the looked-up template lacks a placeholder of the German one (a
+// language file edited by hand), the German template stands.
 class TvxError : public std::runtime_error {
 public:
-    explicit TvxError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    QString text() const { return m_text; }
+    // A finished text: already in the user's language, or a driver's message.
+    explicit TvxError(const QString &text);
+    TvxError(const char *key, const QString &german, const QStringList &args = {});
+
+    QString text() const;
+    QString key() const { return m_key; }
+    QString germanText() const;
+    QStringList args() const { return m_args; }
+
+    // Template for a key, empty when there is none; set once at start-up.
+    using TextLookup = std::function<QString(const QString &key)>;
+    static void setTextLookup(TextLookup lookup);
+    // The template with %1, %2, ... replaced in one pass, so a placeholder
+    // inside an argument stays as it is.
+    static QString fill(const QString &templ, const QStringList &args);
+
 private:
-    QString m_text;
+    QString m_key;
+    QString m_text; // the German template when keyed
+    QStringList m_args;
 };
 
 // A text that does not convert to a number or date; the message names the text.
@@ -18,9 +43,6 @@ public:
     static EConvertError notInteger(const QString &s);
     static EConvertError notFloat(const QString &s);
     static EConvertError notDate(const QString &s);
-    // The message templates in the interface language ("%1" is the text); an
-    // empty template keeps the built-in German one.
-    static void setTemplates(const QString &integer, const QString &floating, const QString &date);
 };
 
 // A database statement failed; the text is the driver's message.
@@ -28,6 +50,8 @@ class EDatabaseError : public TvxError {
 public:
     EDatabaseError(const QString &text, const QString &nativeCode = {})
         : TvxError(text), m_code(nativeCode) {}
+    EDatabaseError(const char *key, const QString &german, const QStringList &args = {})
+        : TvxError(key, german, args) {}
     QString nativeCode() const { return m_code; }
 private:
     QString m_code;

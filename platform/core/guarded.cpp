@@ -12,7 +12,7 @@ QString currentExceptionText()
     } catch (const std::exception &e) {
         return QString::fromLocal8Bit(e.what());
     } catch (...) {
-        return QStringLiteral("Unbekannter Fehler");
+        return TvxError("pf_52", QStringLiteral("Unbekannter Fehler")).text();
     }
 }
 

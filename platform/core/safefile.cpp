@@ -61,12 +61,12 @@ void checkPdf(const QString &file)
         fail(file, f.errorString());
     const qint64 size = f.size();
     if (size < 16 || f.read(5) != "%PDF-")
-        fail(file, QStringLiteral("PDF unvollständig (%1 Bytes)").arg(size));
+        throw TvxError("pf_53", QStringLiteral("%1: PDF unvollständig (%2 Bytes)"), {QDir::toNativeSeparators(file), QString::number(size)});
     // the trailer ends the file; writers may put a line break or two behind it
     const qint64 tail = qMin<qint64>(size, 1024);
     f.seek(size - tail);
     if (!f.read(tail).contains("%%EOF"))
-        fail(file, QStringLiteral("PDF unvollständig (%1 Bytes, kein Dateiende)").arg(size));
+        throw TvxError("pf_54", QStringLiteral("%1: PDF unvollständig (%2 Bytes, kein Dateiende)"), {QDir::toNativeSeparators(file), QString::number(size)});
 }
 
 void commit(const QString &file, const QString &target)
@@ -89,7 +89,7 @@ void write(const QString &target, const QByteArray &data)
             fail(target, f.errorString());
         f.close();
         if (QFileInfo(temp).size() != data.size())
-            fail(target, QStringLiteral("nur %1 von %2 Bytes geschrieben").arg(QFileInfo(temp).size()).arg(data.size()));
+            throw TvxError("pf_55", QStringLiteral("%1: nur %2 von %3 Bytes geschrieben"), {QDir::toNativeSeparators(target), QString::number(QFileInfo(temp).size()), QString::number(data.size())});
         commit(temp, target);
     } catch (...) {
         QFile::remove(temp);

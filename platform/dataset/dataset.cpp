@@ -271,13 +271,13 @@ QVariant Dataset::param(const QString &name) const
 void Dataset::requireOpen(const char *what) const
 {
     if (m_state == State::Inactive)
-        throw TvxError(QStringLiteral("%1: Die Datenmenge ist geschlossen").arg(QLatin1String(what)));
+        throw TvxError("pf_1", QStringLiteral("%1: Die Datenmenge ist geschlossen"), {QLatin1String(what)});
 }
 
 void Dataset::requireEditing() const
 {
     if (m_state != State::Edit && m_state != State::Insert)
-        throw TvxError(QStringLiteral("Die Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"));
+        throw TvxError("pf_2", QStringLiteral("Die Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus"));
 }
 
 void Dataset::setState(State s)
@@ -293,9 +293,9 @@ void Dataset::open()
     if (isOpen())
         return;
     if (m_sql.trimmed().isEmpty() && m_table.trimmed().isEmpty())
-        throw TvxError(QStringLiteral("Die Datenmenge hat weder eine SQL-Anweisung noch eine Tabelle"));
+        throw TvxError("pf_3", QStringLiteral("Die Datenmenge hat weder eine SQL-Anweisung noch eine Tabelle"));
     if (!m_db.isValid() || !m_db.isOpen())
-        throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+        throw EDatabaseError("pf_4", QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
 
     // rows read on demand are read-only: no hidden rowid to write back through
     const bool ownKeys = !m_keyFields.isEmpty() || m_fetchFirst > 0;
@@ -483,7 +483,7 @@ Field Dataset::field(const QString &name)
 {
     const int i = fieldIndex(name);
     if (i < 0)
-        throw TvxError(QStringLiteral("Feld '%1' nicht gefunden").arg(name));
+        throw TvxError("pf_5", QStringLiteral("Feld '%1' nicht gefunden"), {name});
     return Field(this, i);
 }
 
@@ -505,7 +505,7 @@ const QVector<QVariant> *Dataset::currentValues() const
 QVariant Dataset::value(int index) const
 {
     if (index < 0 || index >= fieldCount())
-        throw TvxError(QStringLiteral("Feldindex %1 außerhalb des Bereichs").arg(index));
+        throw TvxError("pf_6", QStringLiteral("Feldindex %1 außerhalb des Bereichs"), {QString::number(index)});
     const QVector<QVariant> *v = currentValues();
     return v ? v->at(index) : QVariant(m_record.field(index).metaType());
 }
@@ -546,8 +546,7 @@ QVariant Dataset::convertForField(int index, const QVariant &v) const
         if (have == QMetaType::Double || have == QMetaType::Float) {
             const double d = std::nearbyint(v.toDouble());
             if (target == QMetaType::Int && (d < INT_MIN || d > INT_MAX))
-                throw EConvertError(QStringLiteral("'%1' liegt außerhalb des gültigen Bereichs für Feld '%2'")
-                                        .arg(displayText(v), f.name()));
+                throw EConvertError("pf_7", QStringLiteral("'%1' liegt außerhalb des gültigen Bereichs für Feld '%2'"), {displayText(v), f.name()});
             return target == QMetaType::LongLong ? QVariant(qlonglong(d)) : QVariant(int(d));
         }
         if (isIntType(have) || have == QMetaType::Bool) {
@@ -599,7 +598,7 @@ void Dataset::setValue(int index, const QVariant &v)
 {
     requireOpen("Feld setzen");
     if (index < 0 || index >= fieldCount())
-        throw TvxError(QStringLiteral("Feldindex %1 außerhalb des Bereichs").arg(index));
+        throw TvxError("pf_6", QStringLiteral("Feldindex %1 außerhalb des Bereichs"), {QString::number(index)});
     requireEditing();
     const QVariant c = convertForField(index, v);
     m_assigned[index] = true;
@@ -810,7 +809,7 @@ void Dataset::edit()
         return;
     }
     if (!canModify())
-        throw TvxError(QStringLiteral("Die Datenmenge kann nicht bearbeitet werden: keine Schlüsselfelder oder Tabelle bekannt"));
+        throw TvxError("pf_8", QStringLiteral("Die Datenmenge kann nicht bearbeitet werden: keine Schlüsselfelder oder Tabelle bekannt"));
     if (beforeEdit)
         beforeEdit(*this);
     m_buffer = m_rows[m_view[m_cur]].values.mid(0, fieldCount());
@@ -823,7 +822,7 @@ void Dataset::append()
 {
     requireOpen("Anfügen");
     if (!canModify())
-        throw TvxError(QStringLiteral("Die Datenmenge kann nicht bearbeitet werden: keine Schlüsselfelder oder Tabelle bekannt"));
+        throw TvxError("pf_8", QStringLiteral("Die Datenmenge kann nicht bearbeitet werden: keine Schlüsselfelder oder Tabelle bekannt"));
     checkBrowseMode();
     fetchAll();
     m_rowBeforeInsert = m_cur >= 0 && m_cur < int(m_view.size()) ? m_view[m_cur] : -1;
@@ -869,8 +868,7 @@ void Dataset::checkLengths() const
             continue;
         const int len = v.toString().size();
         if (len > f.length())
-            throw EDatabaseError(QStringLiteral("Der Wert für das Feld '%1' ist zu lang: %2 Zeichen, erlaubt sind höchstens %3.")
-                                     .arg(f.name()).arg(len).arg(f.length()));
+            throw EDatabaseError("pf_9", QStringLiteral("Der Wert für das Feld '%1' ist zu lang: %2 Zeichen, erlaubt sind höchstens %3."), {f.name(), QString::number(len), QString::number(f.length())});
     }
 }
 
@@ -946,15 +944,14 @@ void Dataset::writeUpdate()
         execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(table), where), keyBinds);
         const int found = q.next() ? q.value(0).toInt() : 0;
         if (found != 1)
-            throw EDatabaseError(found == 0
-                ? QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht.")
-                : QStringLiteral("Der zu ändernde Datensatz ist über die Schlüsselfelder nicht eindeutig (%1 Treffer).").arg(found));
+            throw found == 0 ? EDatabaseError("pf_10", QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."))
+                             : EDatabaseError("pf_11", QStringLiteral("Der zu ändernde Datensatz ist über die Schlüsselfelder nicht eindeutig (%1 Treffer)."), {QString::number(found)});
         q = QSqlQuery(m_db);
     }
     execOrThrow(q, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoteIdent(table), sets.join(QStringLiteral(", ")), where),
                 binds + keyBinds);
     if (q.numRowsAffected() == 0)
-        throw EDatabaseError(QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."));
+        throw EDatabaseError("pf_10", QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."));
     Row &row = m_rows[rowIndex];
     for (int i = 0; i < fieldCount(); ++i)
         row.values[i] = m_buffer[i];
@@ -970,14 +967,13 @@ void Dataset::writeDelete(int rowIndex)
         execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(table), where), binds);
         const int found = q.next() ? q.value(0).toInt() : 0;
         if (found != 1)
-            throw EDatabaseError(found == 0
-                ? QStringLiteral("Der zu löschende Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht.")
-                : QStringLiteral("Der zu löschende Datensatz ist über die Schlüsselfelder nicht eindeutig (%1 Treffer).").arg(found));
+            throw found == 0 ? EDatabaseError("pf_12", QStringLiteral("Der zu löschende Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."))
+                             : EDatabaseError("pf_13", QStringLiteral("Der zu löschende Datensatz ist über die Schlüsselfelder nicht eindeutig (%1 Treffer)."), {QString::number(found)});
         q = QSqlQuery(m_db);
     }
     execOrThrow(q, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdent(table), where), binds);
     if (q.numRowsAffected() == 0)
-        throw EDatabaseError(QStringLiteral("Der zu löschende Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."));
+        throw EDatabaseError("pf_12", QStringLiteral("Der zu löschende Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."));
 }
 
 // After an insert the row is read back so that defaults of the table show.
@@ -1083,9 +1079,9 @@ void Dataset::deleteRow()
         return;
     }
     if (m_view.empty())
-        throw TvxError(QStringLiteral("Die Datenmenge ist leer; es gibt keinen Datensatz zum Löschen"));
+        throw TvxError("pf_14", QStringLiteral("Die Datenmenge ist leer; es gibt keinen Datensatz zum Löschen"));
     if (!canModify())
-        throw TvxError(QStringLiteral("Die Datenmenge kann nicht bearbeitet werden: keine Schlüsselfelder oder Tabelle bekannt"));
+        throw TvxError("pf_8", QStringLiteral("Die Datenmenge kann nicht bearbeitet werden: keine Schlüsselfelder oder Tabelle bekannt"));
     if (m_state == State::Edit)
         cancel();
     if (beforeDelete)
@@ -1130,7 +1126,7 @@ std::vector<Dataset::SortKey> Dataset::parseSortText(const QString &text) const
             name = name.mid(1, name.size() - 2).trimmed();
         const int f = fieldIndex(name);
         if (f < 0)
-            throw TvxError(QStringLiteral("Sortierung \"%1\": Feld '%2' nicht gefunden").arg(text, name));
+            throw TvxError("pf_15", QStringLiteral("Sortierung \"%1\": Feld '%2' nicht gefunden"), {text, name});
         keys.push_back({f, desc});
     }
     return keys;
@@ -1371,7 +1367,7 @@ bool Dataset::locate(const QString &fields, const QVariantList &values, LocateOp
     for (const QString &f : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         idx << field(f).index();
     if (idx.isEmpty() || idx.size() != values.size())
-        throw TvxError(QStringLiteral("Suchen: %1 Felder, aber %2 Werte").arg(idx.size()).arg(values.size()));
+        throw TvxError("pf_16", QStringLiteral("Suchen: %1 Felder, aber %2 Werte"), {QString::number(idx.size()), QString::number(values.size())});
     checkBrowseMode();
     // rows read on demand are searched as they come: a line near the top is
     // found without reading the rest
@@ -1415,11 +1411,11 @@ void Dataset::gotoBookmark(const Bookmark &b)
 {
     requireOpen("Lesezeichen");
     if (!bookmarkValid(b))
-        throw TvxError(QStringLiteral("Datensatz nicht gefunden (ungültiges Lesezeichen)"));
+        throw TvxError("pf_17", QStringLiteral("Datensatz nicht gefunden (ungültiges Lesezeichen)"));
     checkBrowseMode();
     const auto it = std::find(m_view.begin(), m_view.end(), int(b.m_row));
     if (it == m_view.end())
-        throw TvxError(QStringLiteral("Datensatz nicht gefunden (ungültiges Lesezeichen)"));
+        throw TvxError("pf_17", QStringLiteral("Datensatz nicht gefunden (ungültiges Lesezeichen)"));
     moveTo(int(it - m_view.begin()));
     m_eof = m_bof = false;
 }

@@ -38,7 +38,7 @@ QDateTime parseDateText(const QString &s)
     // a message box cannot show a filter of many kilobytes
     const QString gezeigt = text.size() > 200 ? text.left(200) + QChar(0x2026) : text;
     // one arg() call: a '%1' inside the filter text must stay as typed
-    throw TvxError(QStringLiteral("Ungültiger Filter \"%1\": %2 an Position %3").arg(gezeigt, what, QString::number(pos + 1)));
+    throw TvxError("pf_18", QStringLiteral("Ungültiger Filter \"%1\": %2 an Position %3"), {gezeigt, what, QString::number(pos + 1)});
 }
 
 class Lexer {
@@ -598,7 +598,7 @@ void resolveFilterFields(FilterNode &node, const std::function<int(const QString
     if (node.kind == FilterNode::FieldRef) {
         node.fieldIndex = lookup(node.fieldName);
         if (node.fieldIndex < 0)
-            throw TvxError(QStringLiteral("Filter: Feld '%1' nicht gefunden").arg(node.fieldName));
+            throw TvxError("pf_19", QStringLiteral("Filter: Feld '%1' nicht gefunden"), {node.fieldName});
     }
     for (auto &c : node.children)
         resolveFilterFields(*c, lookup);

@@ -22,8 +22,8 @@ std::function<void(const EUebergabe &)> &spaeterRef()
 
 EUebergabe fehlercode(int code)
 {
-    return EUebergabe(EUebergabe::Art::Fehlercode, code,
-                      QStringLiteral("Das E-Mail-Programm meldete einen Fehler (%1).").arg(code));
+    return EUebergabe(EUebergabe::Art::Fehlercode, code, "pf_44",
+                      QStringLiteral("Das E-Mail-Programm meldete einen Fehler (%1)."), {QString::number(code)});
 }
 } // namespace
 
@@ -62,8 +62,8 @@ void uebergeben(const Nachricht &n)
         if (adresse.startsWith(QLatin1String("smtp:"), Qt::CaseInsensitive))
             adresse = adresse.mid(5);
         if (!adresseGueltig(adresse))
-            throw EUebergabe(EUebergabe::Art::Empfaenger, 0,
-                             QStringLiteral("Ungültige E-Mail-Adresse: %1").arg(adresse));
+            throw EUebergabe(EUebergabe::Art::Empfaenger, 0, "pf_45", QStringLiteral("Ungültige E-Mail-Adresse: %1"),
+                             {adresse});
     }
     // owned by the application, so a mail program that outlives the waiting
     // time is neither killed nor leaked
@@ -74,8 +74,8 @@ void uebergeben(const Nachricht &n)
     p->start(befehl(), argumente(n));
     if (!p->waitForStarted(10000)) {
         delete p;
-        throw EUebergabe(EUebergabe::Art::NichtGestartet, 0,
-                         QStringLiteral("Das E-Mail-Programm konnte nicht gestartet werden (%1).").arg(befehl()));
+        throw EUebergabe(EUebergabe::Art::NichtGestartet, 0, "pf_46",
+                         QStringLiteral("Das E-Mail-Programm konnte nicht gestartet werden (%1)."), {befehl()});
     }
     QEventLoop warten;
     QTimer uhr;

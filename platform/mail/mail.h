@@ -18,12 +18,13 @@ struct Nachricht {
     QStringList anhaenge; // full paths
 };
 
-// Why a hand-over failed. The text is a German fallback; callers show their own
-// repository text chosen by art, with code (the command's exit status) or the
-// refused address.
+// Why a hand-over failed. Callers show their own repository text chosen by art,
+// with code (the command's exit status) or the refused address; the error's own
+// text is keyed like every error of this layer.
 struct EUebergabe : TvxError {
     enum class Art { NichtGestartet, Fehlercode, Empfaenger };
-    EUebergabe(Art a, int c, const QString &text) : TvxError(text), art(a), code(c) {}
+    EUebergabe(Art a, int c, const char *key, const QString &german, const QStringList &args)
+        : TvxError(key, german, args), art(a), code(c) {}
     Art art;
     int code; // exit status for Fehlercode
 };

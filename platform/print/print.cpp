@@ -209,18 +209,16 @@ namespace {
 QByteArray reachableDest(Connection &c, const QString &wanted)
 {
     if (!c)
-        throw TvxError(QStringLiteral("CUPS ist nicht erreichbar (%1): %2")
-                           .arg(QString::fromUtf8(cupsServer()), QString::fromLocal8Bit(strerror(errno))));
+        throw TvxError("pf_47", QStringLiteral("CUPS ist nicht erreichbar (%1): %2"), {QString::fromUtf8(cupsServer()), QString::fromLocal8Bit(strerror(errno))});
 
     const QByteArray printer = destName(c.http(), wanted);
     if (printer.isEmpty())
-        throw TvxError(QStringLiteral("Es ist kein Standarddrucker eingerichtet (%1)")
-                           .arg(QString::fromUtf8(cupsLastErrorString())));
+        throw TvxError("pf_48", QStringLiteral("Es ist kein Standarddrucker eingerichtet (%1)"), {QString::fromUtf8(cupsLastErrorString())});
     // CUPS says only "No such file or directory" for a queue that does not exist
     if (cups_dest_t *d = namedDest(c.http(), QString::fromUtf8(printer)))
         cupsFreeDests(1, d);
     else
-        throw TvxError(QStringLiteral("Der Drucker \u201E%1\u201C ist nicht eingerichtet").arg(QString::fromUtf8(printer)));
+        throw TvxError("pf_49", QStringLiteral("Der Drucker \u201E%1\u201C ist nicht eingerichtet"), {QString::fromUtf8(printer)});
     return printer;
 }
 } // namespace
@@ -234,7 +232,7 @@ void checkPrinter(const QString &printer)
 int printPdf(const QString &pdfFile, const PrintJob &job)
 {
     if (!QFileInfo(pdfFile).isFile())
-        throw TvxError(QStringLiteral("Druckdatei nicht gefunden: %1").arg(pdfFile));
+        throw TvxError("pf_50", QStringLiteral("Druckdatei nicht gefunden: %1"), {pdfFile});
     Connection c;
     const QByteArray printer = reachableDest(c, job.printer);
 
@@ -256,8 +254,8 @@ int printPdf(const QString &pdfFile, const PrintJob &job)
     const int id = cupsPrintFile2(c.http(), printer.constData(), file.constData(), title.constData(), nopt, opts);
     cupsFreeOptions(nopt, opts);
     if (id <= 0)
-        throw TvxError(QStringLiteral("Der Drucker \u201E%1\u201C hat den Auftrag abgelehnt: %2")
-                           .arg(QString::fromUtf8(printer), QString::fromUtf8(cupsLastErrorString())));
+        throw TvxError("pf_51", QStringLiteral("Der Drucker \u201E%1\u201C hat den Auftrag abgelehnt: %2"),
+                       {QString::fromUtf8(printer), QString::fromUtf8(cupsLastErrorString())});
     return id;
 }
 

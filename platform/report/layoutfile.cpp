@@ -48,7 +48,7 @@ public:
 
     [[noreturn]] void fail(const QString &where, const QString &what) const
     {
-        throw TvxError(QStringLiteral("Berichtslayout %1: %2: %3").arg(m_origin, where, what));
+        throw TvxError("pf_21", QStringLiteral("Berichtslayout %1: %2: %3"), {m_origin, where, what});
     }
 
     void number(const QJsonObject &o, const char *key, double &target, const QString &where) const
@@ -403,15 +403,13 @@ void Report::loadLayoutJson(const QByteArray &json, const QString &origin)
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
     if (err.error != QJsonParseError::NoError)
-        throw TvxError(QStringLiteral("Berichtslayout %1 ist kein gültiges JSON: %2 (Zeichen %3)")
-                           .arg(where, err.errorString())
-                           .arg(err.offset));
+        throw TvxError("pf_22", QStringLiteral("Berichtslayout %1 ist kein gültiges JSON: %2 (Zeichen %3)"), {where, err.errorString(), QString::number(err.offset)});
     if (!doc.isObject())
-        throw TvxError(QStringLiteral("Berichtslayout %1 ist kein gültiges JSON-Objekt").arg(where));
+        throw TvxError("pf_23", QStringLiteral("Berichtslayout %1 ist kein gültiges JSON-Objekt"), {where});
     const QJsonObject root = doc.object();
     const QJsonValue fmt = root.value(QLatin1String("format"));
     if (!fmt.isUndefined() && fmt.toString() != QLatin1String(kFormat))
-        throw TvxError(QStringLiteral("Berichtslayout %1: unbekanntes Format %2").arg(where, fmt.toString()));
+        throw TvxError("pf_24", QStringLiteral("Berichtslayout %1: unbekanntes Format %2"), {where, fmt.toString()});
     Reader(*this, where, false).all(root);
     Reader(*this, where, true).all(root);
 }
@@ -420,9 +418,9 @@ void Report::loadLayout(const QString &file)
 {
     QFile f(file);
     if (!QFileInfo(file).isFile())
-        throw TvxError(QStringLiteral("Berichtslayout nicht gefunden: %1").arg(file));
+        throw TvxError("pf_25", QStringLiteral("Berichtslayout nicht gefunden: %1"), {file});
     if (!f.open(QIODevice::ReadOnly))
-        throw TvxError(QStringLiteral("Berichtslayout nicht lesbar: %1 (%2)").arg(file, f.errorString()));
+        throw TvxError("pf_26", QStringLiteral("Berichtslayout nicht lesbar: %1 (%2)"), {file, f.errorString()});
     loadLayoutJson(f.readAll(), file);
 }
 
@@ -523,7 +521,7 @@ void Report::saveLayout(const QString &file) const
 {
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(layoutJson()) < 0 || !f.commit())
-        throw TvxError(QStringLiteral("Berichtslayout nicht schreibbar: %1 (%2)").arg(file, f.errorString()));
+        throw TvxError("pf_27", QStringLiteral("Berichtslayout nicht schreibbar: %1 (%2)"), {file, f.errorString()});
 }
 
 } // namespace rpt

@@ -56,9 +56,7 @@ QrSymbol qrSymbol(const QString &text, bool keepCentreFree)
         code = QRcode_encodeString8bit(utf8.constData(), v, QR_ECLEVEL_M);
     }
     if (!code)
-        throw TvxError(QStringLiteral("QR-Code nicht erzeugbar (%1 Bytes): %2")
-                           .arg(utf8.size())
-                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        throw TvxError("pf_43", QStringLiteral("QR-Code nicht erzeugbar (%1 Bytes): %2"), {QString::number(utf8.size()), QString::fromLocal8Bit(std::strerror(errno))});
     QrSymbol s;
     s.modules = code->width;
     // dark modules as rectangles: horizontal runs, a run repeated in the next row

@@ -361,7 +361,7 @@ void writePdf(const ReportDocument &doc, const QString &file, const PdfOptions &
                                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
     QPainter p;
     if (!p.begin(&writer))
-        throw TvxError(QStringLiteral("PDF-Datei kann nicht geschrieben werden: %1").arg(file));
+        throw TvxError("pf_28", QStringLiteral("PDF-Datei kann nicht geschrieben werden: %1"), {file});
     const double scale = writer.resolution() / layoutDpi();
     for (int i = 0; i < doc.pageCount(); ++i) {
         if (i > 0)
@@ -372,7 +372,7 @@ void writePdf(const ReportDocument &doc, const QString &file, const PdfOptions &
         p.restore();
     }
     if (!p.end() || !pdf.startsWith("%PDF-") || !pdf.right(1024).contains("%%EOF"))
-        throw TvxError(QStringLiteral("PDF-Datei kann nicht geschrieben werden: %1").arg(file));
+        throw TvxError("pf_28", QStringLiteral("PDF-Datei kann nicht geschrieben werden: %1"), {file});
     puffer.close();
     SafeFile::write(file, pdf);
     SafeFile::checkPdf(file);

@@ -202,7 +202,7 @@ Region &Band::addRegion(const QString &name, const QRectF &mm)
 void Band::adopt(Element &e, Region *region)
 {
     if (region && region->band() != this)
-        throw TvxError(QStringLiteral("Bereich %1 liegt nicht im Band %2").arg(region->name, m_name));
+        throw TvxError("pf_29", QStringLiteral("Bereich %1 liegt nicht im Band %2"), {region->name, m_name});
     Band *from = e.m_band;
     if (e.m_region) {
         auto &v = e.m_region->m_elements;
@@ -264,9 +264,9 @@ Report::~Report() = default;
 void Report::registerName(const QString &name, Element *e, Region *r)
 {
     if (name.isEmpty())
-        throw TvxError(QStringLiteral("Berichtselement ohne Namen"));
+        throw TvxError("pf_30", QStringLiteral("Berichtselement ohne Namen"));
     if (m_elements.contains(name) || m_regions.contains(name))
-        throw TvxError(QStringLiteral("Berichtselement doppelt: %1").arg(name));
+        throw TvxError("pf_31", QStringLiteral("Berichtselement doppelt: %1"), {name});
     if (e)
         m_elements.insert(name, e);
     if (r)
@@ -283,12 +283,12 @@ Band &Report::addBand(BandKind kind, const QString &name, double heightMm)
     case BandKind::PageFooter: slot = &m_footer; break;
     case BandKind::LastPageBottom: slot = &m_lastBottom; break;
     default:
-        throw TvxError(QStringLiteral("Gruppenbänder entstehen mit addGroup: %1").arg(name));
+        throw TvxError("pf_32", QStringLiteral("Gruppenbänder entstehen mit addGroup: %1"), {name});
     }
     if (*slot)
-        throw TvxError(QStringLiteral("Band gibt es schon: %1").arg(name));
+        throw TvxError("pf_33", QStringLiteral("Band gibt es schon: %1"), {name});
     if (findBand(name))
-        throw TvxError(QStringLiteral("Band doppelt: %1").arg(name));
+        throw TvxError("pf_34", QStringLiteral("Band doppelt: %1"), {name});
     m_bands.push_back(std::unique_ptr<Band>(new Band(this, kind, name)));
     *slot = m_bands.back().get();
     (*slot)->height = heightMm;
@@ -300,9 +300,9 @@ Group &Report::addGroup(const QString &name, const QString &field, const QString
 {
     for (const auto &g : m_groups)
         if (g->m_name == name)
-            throw TvxError(QStringLiteral("Gruppe doppelt: %1").arg(name));
+            throw TvxError("pf_35", QStringLiteral("Gruppe doppelt: %1"), {name});
     if (findBand(headerBand) || findBand(footerBand) || headerBand == footerBand)
-        throw TvxError(QStringLiteral("Band doppelt: %1 / %2").arg(headerBand, footerBand));
+        throw TvxError("pf_40", QStringLiteral("Band doppelt: %1 / %2"), {headerBand, footerBand});
     auto g = std::make_unique<Group>();
     g->m_name = name;
     g->field = field;
@@ -336,21 +336,21 @@ Element &Report::element(const QString &name) const
 {
     if (Element *e = findElement(name))
         return *e;
-    throw TvxError(QStringLiteral("Berichtselement nicht gefunden: %1").arg(name));
+    throw TvxError("pf_36", QStringLiteral("Berichtselement nicht gefunden: %1"), {name});
 }
 
 Region &Report::region(const QString &name) const
 {
     if (Region *r = findRegion(name))
         return *r;
-    throw TvxError(QStringLiteral("Berichtsbereich nicht gefunden: %1").arg(name));
+    throw TvxError("pf_37", QStringLiteral("Berichtsbereich nicht gefunden: %1"), {name});
 }
 
 Band &Report::band(const QString &name) const
 {
     if (Band *b = findBand(name))
         return *b;
-    throw TvxError(QStringLiteral("Berichtsband nicht gefunden: %1").arg(name));
+    throw TvxError("pf_38", QStringLiteral("Berichtsband nicht gefunden: %1"), {name});
 }
 
 Group &Report::group(const QString &name) const
@@ -358,7 +358,7 @@ Group &Report::group(const QString &name) const
     for (const auto &g : m_groups)
         if (g->m_name == name)
             return *g;
-    throw TvxError(QStringLiteral("Berichtsgruppe nicht gefunden: %1").arg(name));
+    throw TvxError("pf_39", QStringLiteral("Berichtsgruppe nicht gefunden: %1"), {name});
 }
 
 QList<Band *> Report::bands() const
@@ -866,7 +866,7 @@ private:
 std::shared_ptr<ReportDocument> Report::generate()
 {
     if (m_running)
-        throw TvxError(QStringLiteral("Der Bericht wird bereits erzeugt"));
+        throw TvxError("pf_41", QStringLiteral("Der Bericht wird bereits erzeugt"));
     struct Running {
         Report &r;
         explicit Running(Report &rep) : r(rep) { r.m_running = true; }
@@ -898,7 +898,7 @@ int Report::print(const Print::PrintJob &job)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
-        throw TvxError(QStringLiteral("Temporärer Ordner für den Druck nicht anlegbar: %1").arg(dir.errorString()));
+        throw TvxError("pf_42", QStringLiteral("Temporärer Ordner für den Druck nicht anlegbar: %1"), {dir.errorString()});
     QString base = documentName;
     base.replace(QRegularExpression(QStringLiteral("[^\\w.-]")), QStringLiteral("_"));
     const QString file = dir.filePath((base.isEmpty() ? QStringLiteral("Bericht") : base) + QStringLiteral(".pdf"));

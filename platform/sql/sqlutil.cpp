@@ -82,7 +82,7 @@ void encryptPlainDatabase(const QString &file, const QString &password)
             QSqlQuery q(db);
             execQuery(q, QStringLiteral("PRAGMA quick_check"));
             if (!q.next() || q.value(0).toString() != QLatin1String("ok"))
-                throw EDatabaseError(QStringLiteral("Die verschlüsselte Kopie von %1 ist fehlerhaft.").arg(file));
+                throw EDatabaseError("pf_20", QStringLiteral("Die verschlüsselte Kopie von %1 ist fehlerhaft."), {file});
         }
         aufraeumen();
         SafeFile::commit(temp, file);

@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <memory>
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -19,7 +22,10 @@
 #include "app/core/u_land.h"
 #include "app/core/u_sprache.h"
 #include "app/core/u_strings.h"
+#include "platform/core/dialogs.h"
 #include "platform/core/errors.h"
+#include "platform/core/guarded.h"
+#include "platform/core/safefile.h"
 #include "platform/ini/inifile.h"
 
 // A radio group as the windows use it: items replaceable as one list.
@@ -135,6 +141,7 @@ private slots:
     void windowTitles();
     void reports();
     void reportLayoutErrorStopsBeforeLabels();
+    void platformErrorsInUserLanguage();
 
     void landPreselection_data();
     void landPreselection();
@@ -237,12 +244,13 @@ void TstSprache::repositoryWithoutInstance()
     const QStringList labels = frm_strings->labels();
     // the 172 texts of the original repository and four of our own, besides the
     // texts of the e-invoice (ei_, eu_), of document delivery (zu_) and of the
-    // database password and first start (kw_), of the interface's own messages (ui_)
-    // and of the payment codes (zt_)
+    // database password and first start (kw_), of the interface's own messages (ui_),
+    // of the payment codes (zt_) and of the platform layer's errors (pf_)
     const auto erechnung = std::count_if(labels.begin(), labels.end(), [](const QString &l) {
         return l.startsWith(QLatin1String("ei_")) || l.startsWith(QLatin1String("eu_"))
                || l.startsWith(QLatin1String("zu_")) || l.startsWith(QLatin1String("kw_"))
-               || l.startsWith(QLatin1String("ui_")) || l.startsWith(QLatin1String("zt_"));
+               || l.startsWith(QLatin1String("ui_")) || l.startsWith(QLatin1String("zt_"))
+               || l.startsWith(QLatin1String("pf_"));
     });
     // and five labels of the window-envelope layout
     QCOMPARE(labels.size() - int(erechnung), 181);
@@ -603,6 +611,56 @@ void TstSprache::reportLayoutErrorStopsBeforeLabels()
     // the steps before the layout have run
     QCOMPARE(txt("sm_7"), QStringLiteral("Connection to the database failed!"));
     QCOMPARE(MwStKuerzel, QStringLiteral("VAT"));
+}
+
+// Errors the platform layer raises reach the error box in the language the
+// user chose, also when the language changed after the error was raised; a
+// hand-edited translation that lost a placeholder falls back to German.
+void TstSprache::platformErrorsInUserLanguage()
+{
+    copyShipped();
+    const QString kaputt = m_dir->filePath(QStringLiteral("halb.pdf"));
+    {
+        QFile f(kaputt);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("%PDF-1.4");
+    }
+    const QString pfad = QDir::toNativeSeparators(kaputt);
+    ScopedScriptedDialogs d;
+    const auto gezeigt = [&d](const std::function<void()> &schritt) {
+        d.clear();
+        guarded(schritt);
+        return d.lastText();
+    };
+    const auto pdf = [&] { SafeFile::checkPdf(kaputt); };
+    const auto zahl = [] { strToInt(QStringLiteral("zwölf")); };
+    const auto fremd = [] { throw 42; };
+
+    SpracheLaden(1);
+    QCOMPARE(gezeigt(pdf), pfad + QStringLiteral(": PDF incomplete (8 bytes)"));
+    QCOMPARE(gezeigt(zahl), QString::fromUtf8("'zwölf' is not a valid whole number"));
+    QCOMPARE(gezeigt(fremd), QStringLiteral("Unknown error"));
+    SpracheLaden(2);
+    QCOMPARE(gezeigt(pdf), pfad + QStringLiteral(" : PDF incomplet (8 octets)"));
+
+    // raised in English, shown after the switch to German
+    std::optional<TvxError> gefangen;
+    SpracheLaden(1);
+    try {
+        pdf();
+    } catch (const TvxError &e) {
+        gefangen = e;
+    }
+    QVERIFY(gefangen);
+    SpracheLaden(0);
+    QCOMPARE(gefangen->text(), pfad + QString::fromUtf8(": PDF unvollständig (8 Bytes)"));
+    QCOMPARE(gezeigt(fremd), QStringLiteral("Unbekannter Fehler"));
+
+    writeIni(QStringLiteral("Selftrans.ini"),
+             QStringLiteral("[Strings]\npf_53_Caption=PDF kaputt\npf_52_Caption=Rätselhafter Fehler\n"));
+    SpracheLaden(4);
+    QCOMPARE(gezeigt(pdf), pfad + QString::fromUtf8(": PDF unvollständig (8 Bytes)"));
+    QCOMPARE(gezeigt(fremd), QString::fromUtf8("Rätselhafter Fehler"));
 }
 
 void TstSprache::landPreselection_data()

@@ -58,7 +58,7 @@ private slots:
     {
         Fenster f;
         Tfrm_artikelstammdaten *w = f.w.get();
-        QCOMPARE(w->pc_artikel->currentWidget(), w->ts_artikeln);
+        QCOMPARE(w->pc_seiten->currentWidget(), w->ts_daten);
         QCOMPARE(w->pc_zusatz->currentWidget(), w->ts_bild);
         QCOMPARE(w->btn_neu->text(), txt("sk_11"));
         QCOMPARE(f.a()->sort(), QStringLiteral("Name_AR"));
@@ -74,14 +74,14 @@ private slots:
         // the units come from the unit list
         QCOMPARE(w->cb_einheit->count(), 10);
         QCOMPARE(w->cb_einheit->itemText(5), QStringLiteral("m²"));
-        QCOMPARE(w->cb_artikelgruppe->count(), 5);
+        QCOMPARE(w->cb_gruppe->count(), 5);
         QVERIFY(f.a()->locate(QStringLiteral("Artikel"), QStringLiteral("T120")));
         stamm::bild(w, QStringLiteral("artikel_artikeldaten.png"));
         w->pc_zusatz->setCurrentWidget(w->ts_sonstiges);
         stamm::bild(w, QStringLiteral("artikel_sonstiges.png"));
         w->pc_zusatz->setCurrentWidget(w->ts_einstellungen);
         stamm::bild(w, QStringLiteral("artikel_vortrag.png"));
-        w->pc_artikel->setCurrentWidget(w->ts_artikelgruppen);
+        w->pc_seiten->setCurrentWidget(w->ts_gruppen);
         QCOMPARE(w->btn_neu->text(), txt("sk_7"));
         QCOMPARE(w->btn_loeschen->text(), txt("sk_9"));
         QVERIFY(!w->ed_suche->isEnabled());
@@ -89,7 +89,7 @@ private slots:
         stamm::bild(w, QStringLiteral("artikel_gruppen.png"));
         w->close();
         f.zeigen();
-        QCOMPARE(w->pc_artikel->currentWidget(), w->ts_artikeln);
+        QCOMPARE(w->pc_seiten->currentWidget(), w->ts_daten);
         QCOMPARE(w->btn_loeschen->text(), txt("sk_12"));
     }
 
@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(f.letzterLog(), QStringLiteral("Artikel: 4711"));
         // change log of an edit: prices and group, formatted by the locale
         tippen(w->ed_preis1, QStringLiteral("12,5"));
-        waehlen(w->cb_artikelgruppe, 2);
+        waehlen(w->cb_gruppe, 2);
         klick(w->btn_uebernehmen);
         QCOMPARE(f.letzterLog(), QStringLiteral("Artikel: 4711 Preis1 10,00>12,50 Artikelgruppe 1>3"));
         QCOMPARE(f.ordner.wert(QStringLiteral("select Preis1 from Artikelstamm where Artikel = '4711'")).toDouble(), 12.5);
@@ -220,19 +220,19 @@ private slots:
         QCOMPARE(d.texts(), QStringList{txt("sm_57")});
         QCOMPARE(f.ordner.wert(QStringLiteral("select count(*) from Artikelstamm where Artikel = 'T110'")).toInt(), 1);
         // groups: numbering, refusal of the last one
-        w->pc_artikel->setCurrentWidget(w->ts_artikelgruppen);
+        w->pc_seiten->setCurrentWidget(w->ts_gruppen);
         klick(w->btn_neu);
-        QCOMPARE(w->tbl_artikelgruppen->asInteger(QStringLiteral("Artikelgruppe")), 6);
-        QCOMPARE(QApplication::focusWidget(), w->ed_name_ag);
+        QCOMPARE(w->tbl_gruppen->asInteger(QStringLiteral("Artikelgruppe")), 6);
+        QCOMPARE(QApplication::focusWidget(), w->ed_gruppe_name);
         klick(w->btn_cancel);
         w->cb_gruppennummer_auto->setChecked(false);
         klick(w->btn_neu);
-        QCOMPARE(QApplication::focusWidget(), w->ed_artikelgruppe_nr);
+        QCOMPARE(QApplication::focusWidget(), w->ed_gruppe_nr);
         klick(w->btn_cancel);
         f.ordner.ausfuehren(QStringLiteral("delete from Artikelgruppen where Artikelgruppe > 1"));
         w->close();
         f.zeigen();
-        w->pc_artikel->setCurrentWidget(w->ts_artikelgruppen);
+        w->pc_seiten->setCurrentWidget(w->ts_gruppen);
         d.clear();
         klick(w->btn_loeschen);
         QCOMPARE(d.texts(), QStringList{txt("sm_1")});
@@ -306,8 +306,8 @@ private slots:
                           w->pc_zusatz->tabText(w->pc_zusatz->indexOf(w->ts_bild)),
                           w->findChild<QPushButton *>(QStringLiteral("btn_neu"))->text(),
                           w->findChild<QCheckBox *>(QStringLiteral("cb_bild"))->text(), w->windowTitle()};
-            for (int c = 0; c < w->gr_artikeln->model()->columnCount(); ++c)
-                t << w->gr_artikeln->model()->headerData(c, Qt::Horizontal).toString();
+            for (int c = 0; c < w->gr_daten->model()->columnCount(); ++c)
+                t << w->gr_daten->model()->headerData(c, Qt::Horizontal).toString();
             return t;
         };
         QCOMPARE(w->windowTitle(), QStringLiteral("ARTIKELSTAMMDATEN")); // designed, until a language is loaded

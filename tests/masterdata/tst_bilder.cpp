@@ -74,23 +74,23 @@ private slots:
     {
         QFETCH(QString, referenz);
         QFETCH(QString, datei);
-        QCOMPARE(BildpfadAufloesen(referenz), datei.isEmpty() ? QString() : m_prog + datei);
+        QCOMPARE(BildpfadAufloesen(referenz, Bilderordner()), datei.isEmpty() ? QString() : m_prog + datei);
         const QString absolut = m_dir.path() + QStringLiteral("/absolut.bmp");
-        QCOMPARE(BildpfadAufloesen(QLatin1Char('"') + absolut + QLatin1Char('"')), absolut);
+        QCOMPARE(BildpfadAufloesen(QLatin1Char('"') + absolut + QLatin1Char('"'), Bilderordner()), absolut);
     }
 
     void dateiwahl()
     {
-        QCOMPARE(BildpfadFuerDatei(m_prog + QStringLiteral("BilderArchiv/nur_im_ordner.png")),
+        QCOMPARE(BildpfadFuerDatei(m_prog + QStringLiteral("BilderArchiv/nur_im_ordner.png"), Bilderordner()),
                  QStringLiteral("nur_im_ordner.png"));
         const QString fremd = m_dir.path() + QStringLiteral("/absolut.bmp");
-        QCOMPARE(BildpfadFuerDatei(fremd), fremd);
+        QCOMPARE(BildpfadFuerDatei(fremd, Bilderordner()), fremd);
         // the same folder spelt in other case is another text: the full path, which still resolves
         const QString anders = m_prog + QStringLiteral("bilderarchiv/nur_im_ordner.png");
         QVERIFY(QDir().mkpath(m_prog + QStringLiteral("bilderarchiv")));
         QVERIFY(QFile::copy(m_prog + QStringLiteral("BilderArchiv/nur_im_ordner.png"), anders));
-        QCOMPARE(BildpfadFuerDatei(anders), anders);
-        QCOMPARE(BildpfadAufloesen(BildpfadFuerDatei(anders)), anders);
+        QCOMPARE(BildpfadFuerDatei(anders, Bilderordner()), anders);
+        QCOMPARE(BildpfadAufloesen(BildpfadFuerDatei(anders, Bilderordner()), Bilderordner()), anders);
     }
 
     void laden()

@@ -57,7 +57,7 @@ private slots:
     {
         Fenster f;
         Tfrm_kundenstammdaten *w = f.w.get();
-        QCOMPARE(w->pc_kunden->currentWidget(), w->ts_kunden);
+        QCOMPARE(w->pc_seiten->currentWidget(), w->ts_daten);
         QCOMPARE(w->pc_zusatz->currentWidget(), w->ts_zusaetzliches);
         QCOMPARE(w->btn_neu->text(), txt("sk_13"));
         QCOMPARE(w->btn_loeschen->text(), txt("sk_14"));
@@ -83,7 +83,7 @@ private slots:
         // group list: the "Alle Gruppen" row first, then the five groups
         QCOMPARE(w->cb_gruppenwahl->count(), 6);
         QCOMPARE(w->cb_gruppenwahl->itemText(0), txt("sk_6"));
-        QCOMPARE(w->cb_kundengruppe->count(), 5);
+        QCOMPARE(w->cb_gruppe->count(), 5);
         QCOMPARE(w->cb_land->count(), 8); // the shipped country list
         QCOMPARE(w->cb_land->itemText(1), f.einstellungen.laender.value(1));
         // resting colours
@@ -96,21 +96,21 @@ private slots:
         bild(w, QStringLiteral("kunden_sonstiges.png"));
         w->pc_zusatz->setCurrentWidget(w->ts_zusaetzliches);
 
-        klick(w->pc_kunden->tabBar());
-        w->pc_kunden->setCurrentWidget(w->ts_kundengruppen);
+        klick(w->pc_seiten->tabBar());
+        w->pc_seiten->setCurrentWidget(w->ts_gruppen);
         QCOMPARE(w->btn_neu->text(), txt("sk_7"));
         QCOMPARE(w->btn_loeschen->text(), txt("sk_9"));
         QVERIFY(w->gr_gruppen->isVisible());
         QVERIFY(!w->ed_suche->isEnabled());
         QVERIFY(!w->pnl_buchstaben->isEnabled());
-        QCOMPARE(w->nav_datensatz->dataset(), w->tbl_kundengruppen);
+        QCOMPARE(w->nav_datensatz->dataset(), w->tbl_gruppen);
         bild(w, QStringLiteral("kunden_gruppen.png"));
 
         // closed on the groups tab, shown again: the customer tab
         w->close();
         QVERIFY(!f.k()->isOpen());
         f.zeigen();
-        QCOMPARE(w->pc_kunden->currentWidget(), w->ts_kunden);
+        QCOMPARE(w->pc_seiten->currentWidget(), w->ts_daten);
         QCOMPARE(w->btn_neu->text(), txt("sk_13"));
         QCOMPARE(w->btn_loeschen->text(), txt("sk_14"));
         QVERIFY(w->ed_suche->isEnabled());
@@ -190,7 +190,7 @@ private slots:
         tasten(w->ed_suche, QStringLiteral("g"));
         QCOMPARE(f.nummern(), QList<int>{8});
         // "Alle": everything of the company again
-        klick(w->btn_allekunden);
+        klick(w->btn_alle);
         QCOMPARE(w->cb_gruppenwahl->currentText(), txt("sk_6"));
         QCOMPARE(f.k()->filter(), QStringLiteral("Firma=1"));
         QCOMPARE(f.k()->recordCount(), 22);
@@ -326,24 +326,24 @@ private slots:
         ScopedScriptedDialogs d;
         Fenster f;
         Tfrm_kundenstammdaten *w = f.w.get();
-        Dataset *g = w->tbl_kundengruppen;
-        w->pc_kunden->setCurrentWidget(w->ts_kundengruppen);
-        taste(w->ed_kundengruppe_nr, Qt::Key_F6);
+        Dataset *g = w->tbl_gruppen;
+        w->pc_seiten->setCurrentWidget(w->ts_gruppen);
+        taste(w->ed_gruppe_nr, Qt::Key_F6);
         QCOMPARE(g->state(), Dataset::State::Insert);
         QCOMPARE(g->asInteger(QStringLiteral("Kundengruppe")), 6);
-        QCOMPARE(QApplication::focusWidget(), w->ed_name_kg);
-        tasten(w->ed_name_kg, QStringLiteral("Vereine"));
-        taste(w->ed_name_kg, Qt::Key_F8);
+        QCOMPARE(QApplication::focusWidget(), w->ed_gruppe_name);
+        tasten(w->ed_gruppe_name, QStringLiteral("Vereine"));
+        taste(w->ed_gruppe_name, Qt::Key_F8);
         QCOMPARE(f.ordner.wert(QStringLiteral("select Name_KG from Kundengruppen where Kundengruppe = 6")).toString(),
                  QStringLiteral("Vereine"));
         // the group list and the lookup see it
         QCOMPARE(w->cb_gruppenwahl->count(), 7);
-        QCOMPARE(w->cb_kundengruppe->count(), 6);
+        QCOMPARE(w->cb_gruppe->count(), 6);
         // automatic numbering off: no number, focus still on the name
         w->cb_gruppennummer_auto->setChecked(false);
         klick(w->btn_neu);
         QVERIFY(g->isNull(QStringLiteral("Kundengruppe")));
-        QCOMPARE(QApplication::focusWidget(), w->ed_name_kg);
+        QCOMPARE(QApplication::focusWidget(), w->ed_gruppe_name);
         klick(w->btn_cancel);
         QCOMPARE(g->state(), Dataset::State::Browse);
         // delete with log
@@ -356,7 +356,7 @@ private slots:
         f.ordner.ausfuehren(QStringLiteral("delete from Kundengruppen where Kundengruppe > 1"));
         w->close();
         f.zeigen();
-        w->pc_kunden->setCurrentWidget(w->ts_kundengruppen);
+        w->pc_seiten->setCurrentWidget(w->ts_gruppen);
         d.clear();
         klick(w->btn_loeschen);
         QCOMPARE(d.texts(), QStringList{txt("sm_4")});
@@ -376,7 +376,7 @@ private slots:
         QList<QList<int>> vorschau;
         w->onRechnungVorschau = [&](int firma, int periode, int nummer) { vorschau << QList<int>{firma, periode, nummer}; };
         QVERIFY(f.k()->locate(QStringLiteral("Kunde"), 6));
-        w->pc_kunden->setCurrentWidget(w->ts_rechnungen);
+        w->pc_seiten->setCurrentWidget(w->ts_rechnungen);
         Dataset *r = w->qry_rechnungen_uebersicht;
         QVERIFY(r->isOpen());
         QVERIFY(w->gr_kunden->isVisible());
@@ -403,7 +403,7 @@ private slots:
         klick(w->btn_rechnung_vorschau);
         QCOMPARE(vorschau.size(), 1);
         // leaving the tab closes the list
-        w->pc_kunden->setCurrentWidget(w->ts_kunden);
+        w->pc_seiten->setCurrentWidget(w->ts_daten);
         QVERIFY(!r->isOpen());
     }
 
