@@ -139,9 +139,10 @@ QList<Objekt> objekte()
         // deleted reaches his lines through this index
         {QStringLiteral("index"), QStringLiteral("Rechnungsuebersicht_Kunde"),
          QStringLiteral("CREATE INDEX Rechnungsuebersicht_Kunde ON Rechnungsuebersicht (Firma, Kunde)")},
+        // a new line takes its customer's name; a row written with one keeps it
         {QStringLiteral("trigger"), QStringLiteral("Rechnungsuebersicht_Zeile"),
          QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_Zeile AFTER INSERT ON Rechnungsuebersicht "
-                        "BEGIN UPDATE Rechnungsuebersicht SET "
+                        "WHEN NEW.Name_KU IS NULL AND NEW.Kunde_vorhanden = 0 BEGIN UPDATE Rechnungsuebersicht SET "
                         "Name_KU = (SELECT k.Name_KU FROM Kundenstamm k WHERE k.Firma = NEW.Firma AND k.Kunde = NEW.Kunde), "
                         "Kunde_vorhanden = EXISTS (SELECT 1 FROM Kundenstamm k WHERE k.Firma = NEW.Firma AND k.Kunde = NEW.Kunde) "
                         "WHERE rowid = NEW.rowid; END"),
@@ -209,9 +210,11 @@ QStringList UebersichtKundeSchemaPostgres()
     return {
         QStringLiteral("CREATE OR REPLACE FUNCTION rechnungsuebersicht_zeile() RETURNS trigger LANGUAGE plpgsql AS $$ "
                        "BEGIN "
+                       "IF NEW.Name_KU IS NULL AND NEW.Kunde_vorhanden = 0 THEN "
                        "NEW.Name_KU := (SELECT k.Name_KU FROM Kundenstamm k WHERE k.Firma = NEW.Firma AND k.Kunde = NEW.Kunde); "
                        "NEW.Kunde_vorhanden := CASE WHEN EXISTS (SELECT 1 FROM Kundenstamm k WHERE k.Firma = NEW.Firma "
                        "AND k.Kunde = NEW.Kunde) THEN 1 ELSE 0 END; "
+                       "END IF; "
                        "RETURN NEW; "
                        "END $$"),
         QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_Zeile BEFORE INSERT ON Rechnungsuebersicht "
