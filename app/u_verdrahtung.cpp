@@ -3,6 +3,7 @@
 #include "app/core/u_strings.h"
 #include "capture/u_ausstellen.h"
 #include "app/u_main.h"
+#include "app/u_programm.h"
 #include "capture/u_erfassung.h"
 #include "einvoice/u_erechnung.h"
 #include "maintenance/u_datenbankinitialisieren.h"
@@ -51,6 +52,23 @@ void ERechnungVerdrahten()
     XRechnungAusgeben = &EInvoice::XRechnungSchreiben;
 }
 
+void KundenfensterVerdrahten(Tfrm_kundenstammdaten *fenster)
+{
+    // "Rechnung Vorschau" of the customer window: the selected invoice on screen
+    fenster->onRechnungVorschau = [](int firma, int periode, int nummer) {
+        Tfrm_main *m = frm_main;
+        TRechnungsausgabe a;
+        a.drucker = Einstellung::text(QStringLiteral("cb_drucker_re"));
+        a.papier = Einstellung::text(QStringLiteral("cb_papier_re"));
+        a.zufuhr = Einstellung::text(QStringLiteral("cb_zufuhr_re"));
+        a.kopien = m && m->ed_anzahl_re ? m->ed_anzahl_re->value() : 1;
+        a.suffixW = true;
+        a.drucken = true;
+        a.bildschirm = true;
+        RechnungAusgeben(firma, periode, nummer, a);
+    };
+}
+
 void verdrahten()
 {
     Tfrm_main *m = frm_main;
@@ -60,31 +78,19 @@ void verdrahten()
     };
     // the hand-over buttons show only when the capture opens the windows
     QObject::connect(m->btn_artikel, &QPushButton::clicked, m, [] {
-        if (auto *b = frm_artikelstammdaten->findChild<QPushButton *>(QStringLiteral("btn_uebergeben")))
+        if (auto *b = Artikelfenster()->findChild<QPushButton *>(QStringLiteral("btn_uebergeben")))
             b->setVisible(false);
-        frm_artikelstammdaten->show();
-        frm_artikelstammdaten->raise();
-        frm_artikelstammdaten->activateWindow();
+        Artikelfenster()->show();
+        Artikelfenster()->raise();
+        Artikelfenster()->activateWindow();
     });
     QObject::connect(m->btn_kunden, &QPushButton::clicked, m, [] {
-        if (auto *b = frm_kundenstammdaten->findChild<QPushButton *>(QStringLiteral("btn_uebergeben")))
+        if (auto *b = Kundenfenster()->findChild<QPushButton *>(QStringLiteral("btn_uebergeben")))
             b->setVisible(false);
-        frm_kundenstammdaten->show();
-        frm_kundenstammdaten->raise();
-        frm_kundenstammdaten->activateWindow();
+        Kundenfenster()->show();
+        Kundenfenster()->raise();
+        Kundenfenster()->activateWindow();
     });
-    // "Rechnung Vorschau" of the customer window: the selected invoice on screen
-    frm_kundenstammdaten->onRechnungVorschau = [m](int firma, int periode, int nummer) {
-        TRechnungsausgabe a;
-        a.drucker = Einstellung::text(QStringLiteral("cb_drucker_re"));
-        a.papier = Einstellung::text(QStringLiteral("cb_papier_re"));
-        a.zufuhr = Einstellung::text(QStringLiteral("cb_zufuhr_re"));
-        a.kopien = m->ed_anzahl_re ? m->ed_anzahl_re->value() : 1;
-        a.suffixW = true;
-        a.drucken = true;
-        a.bildschirm = true;
-        RechnungAusgeben(firma, periode, nummer, a);
-    };
     // database maintenance: the fresh start and the console of the hidden panel
     QObject::connect(m->btn_datenbankleeren, &QPushButton::clicked, m,
                      [] { guarded([] { btn_datenbankleerenClick(frm_datenbankinitialisieren); }); });
@@ -98,8 +104,8 @@ void verdrahten()
         erf->ed_kunde_re->setFocus(Qt::OtherFocusReason);
     };
     m->onPickerOeffnen = [erf] { erf->PickerOeffnen(); };
-    erf->onKundenfensterZeigen = [](const QString &kunde) { zurUebergabeZeigen(frm_kundenstammdaten, kunde); };
-    erf->onArtikelfensterZeigen = [](const QString &artikel) { zurUebergabeZeigen(frm_artikelstammdaten, artikel); };
+    erf->onKundenfensterZeigen = [](const QString &kunde) { zurUebergabeZeigen(Kundenfenster(), kunde); };
+    erf->onArtikelfensterZeigen = [](const QString &artikel) { zurUebergabeZeigen(Artikelfenster(), artikel); };
     erf->onKopftextZeigen = [](const QString &caption, const QString &uebergabe, const QStringList &zeilen) {
         if (!frm_kopftext)
             return;

@@ -73,6 +73,9 @@ extern QString MwStKuerzel;
 // labels are then left as they were.
 void SpracheLaden(int index);
 void SpracheLaden(int index, const QString &programFolder);
+// A window built after the load (registered under section) takes the captions,
+// title and grid titles of the language last loaded; nothing before a load.
+void SpracheFensterNachladen(const QString &section);
 
 namespace Sprache {
 
