@@ -175,6 +175,9 @@ extern Tfrm_main *frm_main;
 
 // Connects the windows' seams once all of them exist (main).
 void verdrahten();
+class Tfrm_kundenstammdaten;
+// The customer window's seams, when it is built (on first use).
+void KundenfensterVerdrahten(Tfrm_kundenstammdaten *fenster);
 // Sets the e-invoice seams of the PDF output to the e-invoice library (part of
 // verdrahten, on its own for tests).
 void ERechnungVerdrahten();

@@ -1,4 +1,5 @@
 #include "app/core/u_land.h"
+#include "app/core/u_sprache.h"
 #include "app/core/u_strings.h"
 #include "app/u_main.h"
 #include "app/u_programm.h"
@@ -14,8 +15,13 @@
 #include "richtext/u_texteerfassen.h"
 
 
+namespace {
+TProgrammfenster *g_programm = nullptr;
+} // namespace
+
 TProgrammfenster::TProgrammfenster()
 {
+    g_programm = this;
     main = std::make_unique<Tfrm_main>();
     ScreenFit::install(main.get()); // every window opens inside the usable screen area
     strings = std::make_unique<Tfrm_strings>();
@@ -26,19 +32,42 @@ TProgrammfenster::TProgrammfenster()
     land = std::make_unique<Tfrm_land>();
     frm_land = land.get();
     vorschau = std::make_unique<Tfrm_vorschau>(main.get());
-    kunden = std::make_unique<Tfrm_kundenstammdaten>(main->einstellungen());
     texteerfassen = std::make_unique<Tfrm_texteerfassen>(main.get());
     frm_texteerfassen = texteerfassen.get();
     kopftext = std::make_unique<Tfrm_kopftext>(main.get());
     frm_kopftext = kopftext.get();
-    artikel = std::make_unique<Tfrm_artikelstammdaten>(main->einstellungen());
     initialisieren = std::make_unique<Tfrm_datenbankinitialisieren>(main.get());
 
     verdrahten(); // connects the windows' seams
 }
 
+Tfrm_kundenstammdaten *TProgrammfenster::kundenfenster()
+{
+    if (!kunden) {
+        kunden = std::make_unique<Tfrm_kundenstammdaten>(main->einstellungen());
+        KundenfensterVerdrahten(kunden.get());
+        SpracheFensterNachladen(QStringLiteral("Kundenstamm"));
+    }
+    return kunden.get();
+}
+
+Tfrm_artikelstammdaten *TProgrammfenster::artikelfenster()
+{
+    if (!artikel) {
+        artikel = std::make_unique<Tfrm_artikelstammdaten>(main->einstellungen());
+        SpracheFensterNachladen(QStringLiteral("Artikelstamm"));
+    }
+    return artikel.get();
+}
+
+Tfrm_kundenstammdaten *Kundenfenster() { return g_programm ? g_programm->kundenfenster() : frm_kundenstammdaten; }
+
+Tfrm_artikelstammdaten *Artikelfenster() { return g_programm ? g_programm->artikelfenster() : frm_artikelstammdaten; }
+
 TProgrammfenster::~TProgrammfenster()
 {
+    if (g_programm == this)
+        g_programm = nullptr;
     // children of the main window go with it; the rest in reverse order
     initialisieren.reset();
     artikel.reset();

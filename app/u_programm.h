@@ -30,9 +30,18 @@ public:
     std::unique_ptr<Tdm_rechnungen> rechnungen;
     std::unique_ptr<Tfrm_land> land;
     std::unique_ptr<Tfrm_vorschau> vorschau;
+    // The master-data windows are built when first asked for (opened): a
+    // start-up that does not show them does not pay for them.
+    Tfrm_kundenstammdaten *kundenfenster();
+    Tfrm_artikelstammdaten *artikelfenster();
+
     std::unique_ptr<Tfrm_kundenstammdaten> kunden;
     std::unique_ptr<Tfrm_texteerfassen> texteerfassen;
     std::unique_ptr<Tfrm_kopftext> kopftext;
     std::unique_ptr<Tfrm_artikelstammdaten> artikel;
     std::unique_ptr<Tfrm_datenbankinitialisieren> initialisieren;
 };
+
+// The master-data windows of the running program, built on first use.
+Tfrm_kundenstammdaten *Kundenfenster();
+Tfrm_artikelstammdaten *Artikelfenster();

@@ -4,6 +4,7 @@
 #include "app/core/u_strings.h"
 #include "capture/u_ausstellen.h"
 #include "app/u_main.h"
+#include "app/u_programm.h"
 #include "capture/u_erfassung.h"
 #include "einvoice/u_erechnung.h"
 #include "maintenance/u_datenbankinitialisieren.h"
@@ -66,10 +67,10 @@ public:
         frm_texteerfassen->exec();
     }
 
-    void kundenfensterZeigen(const QString &kunde) override { stammfensterZeigen(frm_kundenstammdaten, true, kunde); }
+    void kundenfensterZeigen(const QString &kunde) override { stammfensterZeigen(Kundenfenster(), true, kunde); }
     void artikelfensterZeigen(const QString &artikel) override
     {
-        stammfensterZeigen(frm_artikelstammdaten, true, artikel);
+        stammfensterZeigen(Artikelfenster(), true, artikel);
     }
 
 private:
@@ -83,6 +84,18 @@ void ERechnungVerdrahten()
     XRechnungAusgeben = &EInvoice::XRechnungSchreiben;
 }
 
+void KundenfensterVerdrahten(Tfrm_kundenstammdaten *fenster)
+{
+    // "Rechnung Vorschau" of the customer window: the selected invoice on screen
+    fenster->onRechnungVorschau = [](int firma, int periode, int nummer) {
+        TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen(frm_main->einstellungen());
+        a.suffixW = true;
+        a.drucken = true;
+        a.bildschirm = true;
+        RechnungAusgeben(firma, periode, nummer, a);
+    };
+}
+
 void verdrahten()
 {
     Tfrm_main *m = frm_main;
@@ -91,16 +104,8 @@ void verdrahten()
         frm_land->exec();
     };
     // the hand-over buttons show only when the capture opens the windows
-    QObject::connect(m->btn_artikel, &QPushButton::clicked, m, [] { stammfensterZeigen(frm_artikelstammdaten, false); });
-    QObject::connect(m->btn_kunden, &QPushButton::clicked, m, [] { stammfensterZeigen(frm_kundenstammdaten, false); });
-    // "Rechnung Vorschau" of the customer window: the selected invoice on screen
-    frm_kundenstammdaten->onRechnungVorschau = [m](int firma, int periode, int nummer) {
-        TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen(m->einstellungen());
-        a.suffixW = true;
-        a.drucken = true;
-        a.bildschirm = true;
-        RechnungAusgeben(firma, periode, nummer, a);
-    };
+    QObject::connect(m->btn_artikel, &QPushButton::clicked, m, [] { stammfensterZeigen(Artikelfenster(), false); });
+    QObject::connect(m->btn_kunden, &QPushButton::clicked, m, [] { stammfensterZeigen(Kundenfenster(), false); });
     // database maintenance: the fresh start and the console of the hidden panel
     QObject::connect(m->btn_datenbankleeren, &QPushButton::clicked, m,
                      [] { guarded([] { btn_datenbankleerenClick(frm_datenbankinitialisieren); }); });

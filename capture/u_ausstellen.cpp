@@ -21,6 +21,7 @@
 #include <optional>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlRecord>
 
 #include <vector>
@@ -158,6 +159,41 @@ void qry_re_positionenNewRecord(TNeueZeile &ds)
         ds.setValue(QStringLiteral("Menge%1").arg(i), 0.0);
 }
 
+static QString ArtikelVergleichsform(const QString &artikel)
+{
+    // the article column compares NOCASE: ASCII letters only
+    QString s = artikel;
+    for (QChar &c : s)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + ('a' - 'A'));
+    return s;
+}
+
+static QSet<QString> VorhandeneArtikel(const QSqlDatabase &db, const QStringList &artikel)
+{
+    QSet<QString> gefragt, gefunden;
+    for (const QString &a : artikel)
+        gefragt.insert(a);
+    const QStringList liste(gefragt.cbegin(), gefragt.cend());
+    // below the engine's limit of bound values per statement
+    constexpr int kStueck = 500;
+    for (int von = 0; von < liste.size(); von += kStueck) {
+        const int n = qMin(kStueck, int(liste.size()) - von);
+        QStringList marken;
+        for (int i = 0; i < n; ++i)
+            marken << QStringLiteral("?");
+        QSqlQuery q = prepareQuery(db, QStringLiteral("select Artikel from Artikelstamm where Artikel in (%1)")
+                                           .arg(marken.join(QStringLiteral(", "))));
+        for (int i = 0; i < n; ++i)
+            q.bindValue(i, liste[von + i]);
+        execQuery(q);
+        while (q.next())
+            gefunden.insert(ArtikelVergleichsform(q.value(0).toString()));
+        q.finish();
+    }
+    return gefunden;
+}
+
 void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, int rechnung_nr)
 {
     const bool vorschau = ziel == TPositionsziel::Vorschau;
@@ -172,8 +208,7 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
     e.pb_re->setVisible(true);
 
     // qry_re_positionen: every row sets the same columns, so one prepared
-    // insert serves the whole invoice (a dataset would prepare it per row), and
-    // the article check asks only whether the article exists
+    // insert serves the whole invoice (a dataset would prepare it per row)
     QStringList tabellenspalten;
     const QSqlRecord satz = db.record(tabelle);
     for (int i = 0; i < satz.count(); ++i)
@@ -182,7 +217,6 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
         throw EDatabaseError(QStringLiteral("Tabelle %1 nicht gefunden").arg(tabelle));
     TNeueZeile zeile(tabellenspalten);
     QSqlQuery einfuegen(db);
-    QSqlQuery artikelDa = prepareQuery(db, QStringLiteral("select 1 from Artikelstamm where Artikel =:partikel"));
 
     const QDateTime datum = tagOhneZeit(e.ed_datum_re->date());
     const QString kopftext = memoText(e.re_kopftext_re);
@@ -199,17 +233,29 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
         spalten.push_back(t.fieldIndex(f));
     const int artikelSpalte = t.fieldIndex(QStringLiteral("Artikel"));
     const int zeilen = t.recordCount();
+    // every article checked before the first row is written; the first
+    // missing one in capture order is reported, as row by row
+    QStringList artikelListe;
+    int anzahl = 0;
+    for (int z = 0; z < zeilen; ++z) {
+        const QString artikel = t.valueAt(z, artikelSpalte).toString();
+        if (!artikel.trimmed().isEmpty()) {
+            artikelListe << artikel;
+            ++anzahl;
+        }
+    }
+    const QSet<QString> vorhanden = VorhandeneArtikel(db, artikelListe);
+    for (const QString &artikel : std::as_const(artikelListe))
+        if (!vorhanden.contains(ArtikelVergleichsform(artikel)))
+            throw ETestException(txt("ex_5") + artikel);
+    // the keys once for the invoice: the write transaction keeps them ours
+    int id = anzahl == 0 ? 0 : vorschau ? NeueIdsVorschau(anzahl) : NeueIdsPositionen(anzahl);
+
     QStringList eingefuegteSpalten;
     for (int z = 0; z < zeilen; ++z) {
         const int position = z + 1;
         const QString artikel = t.valueAt(z, artikelSpalte).toString();
         if (!artikel.trimmed().isEmpty()) {
-            artikelDa.bindValue(QStringLiteral(":partikel"), artikel);
-            execQuery(artikelDa);
-            const bool gefunden = artikelDa.next();
-            artikelDa.finish();
-            if (!gefunden)
-                throw ETestException(txt("ex_5") + artikel);
             zeile.leeren();
             qry_re_positionenNewRecord(zeile);
             zeile.setValue(QStringLiteral("Periode_re"), periode_re);
@@ -232,7 +278,7 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
             zeile.setValue(QStringLiteral("ZahlungsStatus"), QStringLiteral("Keine Zahlung"));
             if (vorschau)
                 zeile.setValue(QStringLiteral("BenutzerSession"), SessionKennung);
-            zeile.setValue(QStringLiteral("ID_Artikelpositionen"), vorschau ? NeueIdVorschau() : NeueIdPositionen());
+            zeile.setValue(QStringLiteral("ID_Artikelpositionen"), id++);
             if (eingefuegteSpalten.isEmpty()) {
                 eingefuegteSpalten = zeile.spalten();
                 QStringList marken;

@@ -360,14 +360,14 @@ bool erstesErgebnis(QSqlQuery &q)
     return false;
 }
 
-int neueId(const TDatenbankVerbindung &v, const QString &sql)
+int neueId(const TDatenbankVerbindung &v, const QString &sql, int anzahl = 1)
 {
     QSqlQuery q = prepareQuery(offeneVerbindung(v), sql);
     Abschluss ende{q};
     if (!erstesErgebnis(q))
         return -1;
     const int max = Zeile(q, "MaxNummer").ganz("MaxNummer");
-    if (max == INT_MAX)
+    if (max > INT_MAX - qMax(anzahl, 1))
         throw EDatabaseError(QStringLiteral("Kein neuer Schlüssel möglich: der größte Wert %1 ist erreicht.")
                                  .arg(max));
     return max + 1;
@@ -402,6 +402,17 @@ int Tdm_datenbank::ProtokollLoeschen(const QDateTime &pdatum)
 int NeueIdPositionen()
 {
     return neueId(modul().Datenbank_Verbindung, Tdm_datenbank::SQL_qry_Artikelpositionen_Neue_ID_Ermitteln);
+}
+
+int NeueIdsPositionen(int anzahl)
+{
+    return neueId(modul().Datenbank_Verbindung, Tdm_datenbank::SQL_qry_Artikelpositionen_Neue_ID_Ermitteln, anzahl);
+}
+
+int NeueIdsVorschau(int anzahl)
+{
+    return neueId(modul().Datenbank_Verbindung, Tdm_datenbank::SQL_qry_ArtikelpositionenVorschau_Neue_ID_Ermitteln,
+                  anzahl);
 }
 
 int NeueIdVorschau()

@@ -203,6 +203,10 @@ extern Tdm_datenbank *dm_datenbank;
 // yields no row at all.
 int NeueIdPositionen(); // main Artikelpositionen.ID_Artikelpositionen
 int NeueIdVorschau();   // ArtikelpositionenVorschau.ID_Artikelpositionen
+// The first of anzahl keys in a row, for rows written in one write
+// transaction (the same keys as anzahl calls with an insert after each).
+int NeueIdsPositionen(int anzahl);
+int NeueIdsVorschau(int anzahl);
 int NeueIdLokal();      // local Artikelpositionen.ID_Artikelposition
 
 // Fill the record; the article number is used as given (no trimming).

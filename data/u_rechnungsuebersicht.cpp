@@ -69,7 +69,22 @@ const char *const kBedingungAlt = "OLD.Rechnung_nr <> 0 AND OLD.Status >= 50";
 
 struct Objekt {
     QString typ, name, sql;
+    bool nachFuellen = false; // created after the fill, which writes their work itself
 };
+
+// The customer's name and whether his record exists (the overview shows only
+// lines whose customer has one) for the summary rows of one customer key,
+// looked up afresh, so any order of changes to Kundenstamm ends right.
+QString kundeAuffrischen(const QString &z)
+{
+    return QStringLiteral("UPDATE Rechnungsuebersicht SET "
+                          "Name_KU = (SELECT k.Name_KU FROM Kundenstamm k WHERE k.Firma = Rechnungsuebersicht.Firma "
+                          "AND k.Kunde = Rechnungsuebersicht.Kunde), "
+                          "Kunde_vorhanden = EXISTS (SELECT 1 FROM Kundenstamm k WHERE k.Firma = Rechnungsuebersicht.Firma "
+                          "AND k.Kunde = Rechnungsuebersicht.Kunde) "
+                          "WHERE Firma = %1.Firma AND Kunde = %1.Kunde; ")
+        .arg(z);
+}
 
 QList<Objekt> objekte()
 {
@@ -94,7 +109,10 @@ QList<Objekt> objekte()
         "    Rechnungsbetrag         DOUBLE,\n"
         "    Rechnungsbetrag_Bezahlt DOUBLE,\n"
         "    BezahltAm               DATETIME,\n"
-        "    Positionen              INTEGER NOT NULL DEFAULT 0\n"
+        "    Positionen              INTEGER NOT NULL DEFAULT 0,\n"
+        "    Name_KU                 TEXT(60) COLLATE NOCASE\n"
+        "        CONSTRAINT \"Rechnungsuebersicht.Name_KU: höchstens 60 Zeichen\" CHECK (length(Name_KU) <= 60),\n"
+        "    Kunde_vorhanden         SMALLINT NOT NULL DEFAULT 0\n"
         ")");
     const QString spalten = (kSchluessel + kGroesste).join(QStringLiteral(", "));
     return {
@@ -117,6 +135,33 @@ QList<Objekt> objekte()
          QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_Loeschen AFTER DELETE ON Artikelpositionen WHEN %1 "
                         "BEGIN %2END")
              .arg(QLatin1String(kBedingungAlt), weg(QStringLiteral("OLD")))},
+        // the copy of the customer's name: a customer renamed, added or
+        // deleted reaches his lines through this index
+        {QStringLiteral("index"), QStringLiteral("Rechnungsuebersicht_Kunde"),
+         QStringLiteral("CREATE INDEX Rechnungsuebersicht_Kunde ON Rechnungsuebersicht (Firma, Kunde)")},
+        // a new line takes its customer's name; a row written with one keeps it
+        {QStringLiteral("trigger"), QStringLiteral("Rechnungsuebersicht_Zeile"),
+         QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_Zeile AFTER INSERT ON Rechnungsuebersicht "
+                        "WHEN NEW.Name_KU IS NULL AND NEW.Kunde_vorhanden = 0 BEGIN UPDATE Rechnungsuebersicht SET "
+                        "Name_KU = (SELECT k.Name_KU FROM Kundenstamm k WHERE k.Firma = NEW.Firma AND k.Kunde = NEW.Kunde), "
+                        "Kunde_vorhanden = EXISTS (SELECT 1 FROM Kundenstamm k WHERE k.Firma = NEW.Firma AND k.Kunde = NEW.Kunde) "
+                        "WHERE rowid = NEW.rowid; END"),
+         true},
+        {QStringLiteral("trigger"), QStringLiteral("Rechnungsuebersicht_KundeNeu"),
+         QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_KundeNeu AFTER INSERT ON Kundenstamm BEGIN %1END")
+             .arg(kundeAuffrischen(QStringLiteral("NEW"))),
+         true},
+        // a rename that changes only the case is a change of the shown name
+        {QStringLiteral("trigger"), QStringLiteral("Rechnungsuebersicht_KundeAendern"),
+         QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_KundeAendern AFTER UPDATE OF Firma, Kunde, Name_KU ON Kundenstamm "
+                        "WHEN OLD.Firma IS NOT NEW.Firma OR OLD.Kunde IS NOT NEW.Kunde "
+                        "OR OLD.Name_KU IS NOT NEW.Name_KU COLLATE BINARY BEGIN %1%2END")
+             .arg(kundeAuffrischen(QStringLiteral("OLD")), kundeAuffrischen(QStringLiteral("NEW"))),
+         true},
+        {QStringLiteral("trigger"), QStringLiteral("Rechnungsuebersicht_KundeLoeschen"),
+         QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_KundeLoeschen AFTER DELETE ON Kundenstamm BEGIN %1END")
+             .arg(kundeAuffrischen(QStringLiteral("OLD"))),
+         true},
     };
 }
 
@@ -145,24 +190,61 @@ QString UebersichtFuellenSql()
     for (const QString &m : kGroesste)
         maxima << QStringLiteral("MAX(%1)").arg(m);
     const QString schluessel = kSchluessel.join(QStringLiteral(", "));
-    return QStringLiteral("INSERT INTO Rechnungsuebersicht (%1, %2, Positionen) SELECT %1, %3, COUNT(*) "
-                          "FROM Artikelpositionen WHERE Rechnung_nr <> 0 AND Status >= 50 GROUP BY %1")
+    return QStringLiteral("INSERT INTO Rechnungsuebersicht (%1, %2, Positionen, Name_KU, Kunde_vorhanden) "
+                          "SELECT g.*, k.Name_KU, k.rowid IS NOT NULL FROM (SELECT %1, %3, COUNT(*) "
+                          "FROM Artikelpositionen WHERE Rechnung_nr <> 0 AND Status >= 50 GROUP BY %1) g "
+                          "LEFT JOIN Kundenstamm k ON k.Firma = g.Firma AND k.Kunde = g.Kunde")
         .arg(schluessel, kGroesste.join(QStringLiteral(", ")), maxima.join(QStringLiteral(", ")));
 }
 
+QStringList UebersichtKundeSchemaPostgres()
+{
+    // Row triggers after a statement see its final state (PostgreSQL runs them
+    // at its end), so looking the customer up afresh is right in any order.
+    const QString auffrischen = QStringLiteral(
+        "UPDATE Rechnungsuebersicht u SET "
+        "Name_KU = (SELECT k.Name_KU FROM Kundenstamm k WHERE k.Firma = u.Firma AND k.Kunde = u.Kunde), "
+        "Kunde_vorhanden = CASE WHEN EXISTS (SELECT 1 FROM Kundenstamm k WHERE k.Firma = u.Firma "
+        "AND k.Kunde = u.Kunde) THEN 1 ELSE 0 END "
+        "WHERE u.Firma = %1.Firma AND u.Kunde = %1.Kunde;");
+    return {
+        QStringLiteral("CREATE OR REPLACE FUNCTION rechnungsuebersicht_zeile() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                       "BEGIN "
+                       "IF NEW.Name_KU IS NULL AND NEW.Kunde_vorhanden = 0 THEN "
+                       "NEW.Name_KU := (SELECT k.Name_KU FROM Kundenstamm k WHERE k.Firma = NEW.Firma AND k.Kunde = NEW.Kunde); "
+                       "NEW.Kunde_vorhanden := CASE WHEN EXISTS (SELECT 1 FROM Kundenstamm k WHERE k.Firma = NEW.Firma "
+                       "AND k.Kunde = NEW.Kunde) THEN 1 ELSE 0 END; "
+                       "END IF; "
+                       "RETURN NEW; "
+                       "END $$"),
+        QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_Zeile BEFORE INSERT ON Rechnungsuebersicht "
+                       "FOR EACH ROW EXECUTE FUNCTION rechnungsuebersicht_zeile()"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION rechnungsuebersicht_kunde() RETURNS trigger LANGUAGE plpgsql AS $$ "
+                       "BEGIN "
+                       "IF TG_OP <> 'INSERT' THEN %1 END IF; "
+                       "IF TG_OP <> 'DELETE' THEN %2 END IF; "
+                       "RETURN NULL; "
+                       "END $$")
+            .arg(auffrischen.arg(QStringLiteral("OLD")), auffrischen.arg(QStringLiteral("NEW"))),
+        QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_KundeNeuWeg AFTER INSERT OR DELETE ON Kundenstamm "
+                       "FOR EACH ROW EXECUTE FUNCTION rechnungsuebersicht_kunde()"),
+        // the name compared as plain text: a rename of the case alone counts
+        QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_KundeAendern AFTER UPDATE OF Firma, Kunde, Name_KU "
+                       "ON Kundenstamm FOR EACH ROW WHEN (OLD.Firma IS DISTINCT FROM NEW.Firma "
+                       "OR OLD.Kunde IS DISTINCT FROM NEW.Kunde OR OLD.Name_KU::text IS DISTINCT FROM NEW.Name_KU::text) "
+                       "EXECUTE FUNCTION rechnungsuebersicht_kunde()"),
+    };
+}
+
 #define TVX_UEBERSICHT(DATUM)                                                                                       \
-    "select u.Firma, u.Rechnungsdatum, u.Periode_re, u.Rechnung_nr, u.Kunde, u.Name_EKU, k.Name_KU, u.Status, "       \
+    "select u.Firma, u.Rechnungsdatum, u.Periode_re, u.Rechnung_nr, u.Kunde, u.Name_EKU, u.Name_KU, u.Status, "       \
     "u.ZahlungsStatus, u.Hinweis, u.Farbmarkierung, u.ZahlungBis, u.Rechnungsbetrag, u.Rechnungsbetrag_Bezahlt, "     \
-    "u.BezahltAm, RTRIM(LTRIM(coalesce(u.Name_EKU, ''))) || RTRIM(LTRIM(coalesce(k.Name_KU, ''))) as KANU "           \
-    "from Rechnungsuebersicht u inner join Kundenstamm k indexed by Kundenstamm_Kunde_Name "                        \
-    "on k.Firma = u.Firma and k.Kunde = u.Kunde "                                                                      \
-    "where u.Firma = :pfirma and " DATUM " >= :pdatum "                                                                \
+    "u.BezahltAm, RTRIM(LTRIM(coalesce(u.Name_EKU, ''))) || RTRIM(LTRIM(coalesce(u.Name_KU, ''))) as KANU "           \
+    "from Rechnungsuebersicht u "                                                                                      \
+    "where u.Firma = :pfirma and u.Kunde_vorhanden <> 0 and " DATUM " >= :pdatum "                                     \
     "order by u.Firma, u.Periode_re desc, u.Rechnung_nr desc"
 
-// The names come from the index (Firma, Kunde, Name_KU), not from the wide
-// customer rows: SQLite would take the unique (Firma, Kunde) index and read
-// every customer row, twice the work of the summary itself. (On PostgreSQL an
-// index with INCLUDE (Name_KU) serves the same, chosen by the planner.)
+// The customer's name is the summary's copy: one table read, no look-up per line.
 const char *const SQL_Uebersicht = TVX_UEBERSICHT("u.Rechnungsdatum");
 // "+" keeps the planner off the date index: the lines come in order through
 // the invoice index, so the first screen needs no sort of all of them
@@ -173,7 +255,7 @@ const char *const SQL_UebersichtAlle = TVX_UEBERSICHT("+u.Rechnungsdatum");
 bool UebersichtEinrichten(QSqlDatabase db)
 {
     QHash<QString, QString> vorhanden; // "type/name" lower-case -> sql
-    bool positionen = false;
+    bool positionen = false, kunden = false;
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
@@ -184,6 +266,9 @@ bool UebersichtEinrichten(QSqlDatabase db)
             if (q.value(0).toString() == QLatin1String("table")
                 && name.compare(QLatin1String("Artikelpositionen"), Qt::CaseInsensitive) == 0)
                 positionen = true;
+            if (q.value(0).toString() == QLatin1String("table")
+                && name.compare(QLatin1String("Kundenstamm"), Qt::CaseInsensitive) == 0)
+                kunden = true;
             if (name.startsWith(QLatin1String("Rechnungsuebersicht"), Qt::CaseInsensitive)
                 || tabelle.compare(QLatin1String("Rechnungsuebersicht"), Qt::CaseInsensitive) == 0)
                 vorhanden.insert(q.value(0).toString() + QLatin1Char('/') + name.toLower(),
@@ -202,7 +287,7 @@ bool UebersichtEinrichten(QSqlDatabase db)
         for (const QString &s : kSchluessel + kGroesste)
             positionen = positionen && spalten.contains(s, Qt::CaseInsensitive);
     }
-    if (!positionen)
+    if (!positionen || !kunden)
         return false;
     const QList<Objekt> soll = objekte();
     bool aktuell = vorhanden.size() == soll.size();
@@ -218,8 +303,12 @@ bool UebersichtEinrichten(QSqlDatabase db)
             ausfuehren(q, QStringLiteral("DROP TRIGGER IF EXISTS \"%1\"").arg(it.key().mid(8)));
     ausfuehren(q, QStringLiteral("DROP TABLE IF EXISTS Rechnungsuebersicht"));
     for (const Objekt &o : soll)
-        ausfuehren(q, o.sql);
+        if (!o.nachFuellen)
+            ausfuehren(q, o.sql);
     ausfuehren(q, UebersichtFuellenSql());
+    for (const Objekt &o : soll)
+        if (o.nachFuellen)
+            ausfuehren(q, o.sql);
     q.finish();
     tx.commit();
     return true;

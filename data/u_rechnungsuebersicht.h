@@ -8,8 +8,10 @@
 // agree in Firma, Periode_re, Rechnung_nr, Rechnungsdatum, Kunde, Name_EKU,
 // Status, ZahlungsStatus, Hinweis and Farbmarkierung; it holds the maxima of
 // ZahlungBis, Rechnungsbetrag, Rechnungsbetrag_Bezahlt and BezahltAm and the
-// number of its positions. The customer's name is not copied: the overview
-// joins Kundenstamm, so renaming a customer needs no upkeep here.
+// number of its positions. It also holds a copy of the customer's name and
+// whether his record exists (the overview shows only lines of customers with
+// one), kept by triggers on Kundenstamm and on the summary itself, so the
+// overview reads this one table.
 //
 // The triggers use only row triggers with plain statements (null-safe
 // comparison "IS"; on PostgreSQL "IS NOT DISTINCT FROM" in a row trigger
@@ -26,8 +28,14 @@ inline const QString UebersichtTabelle = QStringLiteral("Rechnungsuebersicht");
 // The statements that create the table, its indexes and triggers.
 QStringList UebersichtSchema();
 
-// The statement that fills the empty table from Artikelpositionen.
+// The statement that fills the empty table from Artikelpositionen and
+// Kundenstamm. The triggers that copy the customer's name are created after it.
 QString UebersichtFuellenSql();
+
+// The copy of the customer's name on PostgreSQL: the functions and triggers
+// for a server database whose summary table has the columns Name_KU and
+// Kunde_vorhanden and the index on (Firma, Kunde).
+QStringList UebersichtKundeSchemaPostgres();
 
 // The overview read from the summary: parameters pfirma, pdatum; same columns,
 // lines and order as the grouping query over the positions. SQL_Uebersicht

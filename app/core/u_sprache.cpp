@@ -740,15 +740,58 @@ void SpracheLaden(int index)
     SpracheLaden(index, Sprache::programFolder());
 }
 
+namespace {
+
+// The language last loaded, for windows built after the load.
+struct GeladeneSprache {
+    bool geladen = false;
+    int index = 0;
+    QString ordner;
+};
+GeladeneSprache &geladeneSprache()
+{
+    static GeladeneSprache g;
+    return g;
+}
+
+// The user's own file in the program folder wins over an installed one.
+QString spracheDatei(const QString &programFolder, const QString &relativ)
+{
+    const QString eigen = QDir(programFolder).filePath(relativ);
+    return QFileInfo::exists(eigen) || Ressourcenordner().isEmpty() ? eigen : Ressourcenordner() + relativ;
+}
+
+// Captions, title and grid titles of one window.
+void fensterTexte(const QString &section, QObject *w, const IniFile &ini)
+{
+    Sprache::applySection(section, w, ini);
+    for (const auto &t : kFenstertitel)
+        if (section.compare(QLatin1String(t.section), Qt::CaseInsensitive) == 0)
+            if (auto *f = qobject_cast<QWidget *>(w))
+                f->setWindowTitle(txt(t.label));
+    for (const Spaltentitel &s : kSpaltentitel)
+        if (section.compare(QLatin1String(s.section), Qt::CaseInsensitive) == 0)
+            if (QObject *grid = findComponent(w, QLatin1String(s.grid)))
+                setColumnTitle(grid, s.column, txt(s.label));
+}
+
+} // namespace
+
+void SpracheFensterNachladen(const QString &section)
+{
+    // before the first load every window shows its built-in German captions
+    const GeladeneSprache &g = geladeneSprache();
+    QObject *w = Sprache::window(section);
+    if (!g.geladen || !w)
+        return;
+    fensterTexte(section, w, IniFile::load(spracheDatei(g.ordner, Sprache::fileName(g.index))));
+}
+
 void SpracheLaden(int index, const QString &programFolder, const QString &rechnungslayout)
 {
-    const QDir folder(programFolder);
-    // the user's own file in the program folder wins over an installed one
-    auto datei = [&](const QString &relativ) {
-        const QString eigen = folder.filePath(relativ);
-        return QFileInfo::exists(eigen) || Ressourcenordner().isEmpty() ? eigen : Ressourcenordner() + relativ;
-    };
+    auto datei = [&](const QString &relativ) { return spracheDatei(programFolder, relativ); };
     const IniFile ini = IniFile::load(datei(Sprache::fileName(index)));
+    geladeneSprache() = {true, index, programFolder};
 
     // the sections, window by window
     for (const QString &section : Sprache::sectionNames()) {

@@ -76,6 +76,9 @@ extern QString MwStKuerzel;
 void SpracheLaden(int index);
 void SpracheLaden(int index, const QString &programFolder,
                   const QString &rechnungslayout = QStringLiteral("Standard"));
+// A window built after the load (registered under section) takes the captions,
+// title and grid titles of the language last loaded; nothing before a load.
+void SpracheFensterNachladen(const QString &section);
 
 namespace Sprache {
 

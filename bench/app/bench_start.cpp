@@ -1,8 +1,10 @@
 // Start-up of the main window on the large database: from creating the windows
 // to the end of the show handler (settings restored, language loaded, both
 // connections open, printer lists, log pruned, pickers opened), against its
-// floor in the same round: the key of the encrypted file derived (a new
-// connection reading its first page) and an empty window shown. Wall and
+// floor in the same round: the keys of both encrypted files derived (a new
+// connection to each reading its first page; each file has its own salt, so
+// the program cannot do with one derivation) and an empty window shown. Beside
+// it, for comparison, the floor with the main file's key only. Wall and
 // processor time; ratios per round, median and range.
 //
 //   bench_start [program folder]   (default: a new temporary folder with the
@@ -80,27 +82,41 @@ int main(int argc, char **argv)
         st.setValue(QStringLiteral("Tfrm_main/cb_ersterstart_Checked"), QStringLiteral("0"));
     }
 
-    std::vector<double> wand, cpu, bodenWand, bodenCpu, qw, qc;
-    for (int run = 0; run < 7; ++run) {
-        // the floor: key derivation and an empty window
+    std::vector<double> wand, cpu, bodenWand, bodenCpu, qw, qc, q1w, q1c;
+    // the floor: the key derivations and an empty window
+    auto boden = [&](bool lokal, double &bw, double &bc) {
         QElapsedTimer b;
-        double c0 = cpuMs();
+        const double c0 = cpuMs();
         b.start();
         {
-            QSqlDatabase db = openSqlCipher(QStringLiteral("boden"), folder + QStringLiteral("/TORVANEXDB.mdb"),
-                                            Datenbank::Passwort);
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("select count(*) from sqlite_master"));
-            q.next();
-            q.finish();
+            QStringList dateien{QStringLiteral("/TORVANEXDB.mdb")};
+            if (lokal)
+                dateien << QStringLiteral("/TORVANEXDB_Lokal.mdb");
+            std::vector<QSqlDatabase> dbs;
+            for (const QString &d : dateien) {
+                dbs.push_back(openSqlCipher(QStringLiteral("boden%1").arg(dbs.size()), folder + d, Datenbank::Passwort));
+                QSqlQuery q(dbs.back());
+                q.exec(QStringLiteral("select count(*) from sqlite_master"));
+                q.next();
+                q.finish();
+            }
             QMainWindow w;
             w.resize(1100, 750);
             w.show();
             QCoreApplication::processEvents();
-            db.close();
+            for (QSqlDatabase &db : dbs)
+                db.close();
         }
-        const double bw = b.nsecsElapsed() / 1e6, bc = cpuMs() - c0;
-        QSqlDatabase::removeDatabase(QStringLiteral("boden"));
+        bw = b.nsecsElapsed() / 1e6;
+        bc = cpuMs() - c0;
+        QSqlDatabase::removeDatabase(QStringLiteral("boden0"));
+        QSqlDatabase::removeDatabase(QStringLiteral("boden1"));
+    };
+    for (int run = 0; run < 7; ++run) {
+        double bw = 0, bc = 0, b1w = 0, b1c = 0;
+        boden(true, bw, bc);
+        boden(false, b1w, b1c);
+        double c0 = 0;
 
         QElapsedTimer t;
         c0 = cpuMs();
@@ -110,12 +126,15 @@ int main(int argc, char **argv)
         main->show();
         QCoreApplication::processEvents();
         const double ms = t.nsecsElapsed() / 1e6, mc = cpuMs() - c0;
-        out << QStringLiteral("start-up to shown main window: %1 ms (cpu %2 ms), floor %3 ms (cpu %4 ms)%5")
+        out << QStringLiteral("start-up to shown main window: %1 ms (cpu %2 ms), floor %3 ms (cpu %4 ms), "
+                              "main key only %6 ms (cpu %7 ms)%5")
                    .arg(ms, 0, 'f', 1)
                    .arg(mc, 0, 'f', 1)
                    .arg(bw, 0, 'f', 1)
                    .arg(bc, 0, 'f', 1)
                    .arg(main->startupFailed() ? QStringLiteral(" (START-UP FAILED)") : QString())
+                   .arg(b1w, 0, 'f', 1)
+                   .arg(b1c, 0, 'f', 1)
             << Qt::endl;
         main->close();
         fenster.reset();
@@ -127,6 +146,8 @@ int main(int argc, char **argv)
         bodenCpu.push_back(bc);
         qw.push_back(ms / bw);
         qc.push_back(mc / bc);
+        q1w.push_back(ms / b1w);
+        q1c.push_back(mc / b1c);
     }
     out << QStringLiteral("median start-up %1 ms (cpu %2), floor %3 ms (cpu %4); ratio wall %5 [%6-%7], cpu %8 [%9-%10] "
                           "(goal <= 2.0)")
@@ -140,6 +161,14 @@ int main(int argc, char **argv)
                .arg(median(qc), 0, 'f', 2)
                .arg(*std::min_element(qc.begin(), qc.end()), 0, 'f', 2)
                .arg(*std::max_element(qc.begin(), qc.end()), 0, 'f', 2)
+        << Qt::endl;
+    out << QStringLiteral("against the main file's key only: ratio wall %1 [%2-%3], cpu %4 [%5-%6]")
+               .arg(median(q1w), 0, 'f', 2)
+               .arg(*std::min_element(q1w.begin(), q1w.end()), 0, 'f', 2)
+               .arg(*std::max_element(q1w.begin(), q1w.end()), 0, 'f', 2)
+               .arg(median(q1c), 0, 'f', 2)
+               .arg(*std::min_element(q1c.begin(), q1c.end()), 0, 'f', 2)
+               .arg(*std::max_element(q1c.begin(), q1c.end()), 0, 'f', 2)
         << Qt::endl;
     return 0;
 }

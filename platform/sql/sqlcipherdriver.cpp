@@ -763,6 +763,8 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &, const QString
         return refuse(QStringLiteral("die Datei kann nur gelesen werden"), SQLITE_READONLY,
                       QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
     }
+    // an empty file is a new one: it is written with the new page size
+    const bool neu = !fi.exists() || fi.size() == 0;
     if (!password.isEmpty()) {
         QByteArray key = password.toUtf8();
         rc = sqlite3_key(h, key.constData(), int(key.size()));
@@ -775,10 +777,26 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &, const QString
     }
     // sqlite3_key accepts any key; only a read shows whether it fits. Reading
     // never writes, so a refused file stays as it was.
+    //
+    // The page size is part of the encryption and cannot be read from the
+    // file: new files get 4 KiB pages (fewer page decryptions and checks per
+    // row read), files written before keep 1 KiB. Each size is tried on the
+    // same connection, which keeps the derived key: a second try costs one
+    // page read, not a second key derivation.
     sqlite3_stmt *probe = nullptr;
-    rc = sqlite3_prepare_v2(h, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(probe);
+    const char *const seitengroessen[] = {"PRAGMA cipher_page_size = 4096", "PRAGMA cipher_page_size = 1024"};
+    const int versuche = password.isEmpty() ? 0 : neu ? 1 : 2;
+    for (int i = 0;; ++i) {
+        if (i < versuche)
+            sqlite3_exec(h, seitengroessen[i], nullptr, nullptr, nullptr);
+        rc = sqlite3_prepare_v2(h, "SELECT count(*) FROM sqlite_master", -1, &probe, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(probe);
+        if (rc == SQLITE_ROW || (rc & 0xFF) != SQLITE_NOTADB || i + 1 >= versuche)
+            break;
+        sqlite3_finalize(probe);
+        probe = nullptr;
+    }
     if (rc != SQLITE_ROW) {
         const int code = rc & 0xFF;
         const QString msg = QString::fromUtf8(sqlite3_errmsg(h));

@@ -71,6 +71,8 @@ void encryptPlainDatabase(const QString &file, const QString &password)
             q.bindValue(QStringLiteral(":schluessel"), password);
             execQuery(q);
             QSqlQuery e(db);
+            // the encrypted copy is a new file: new files have 4 KiB pages
+            execQuery(e, QStringLiteral("PRAGMA tvx_neu.cipher_page_size = 4096"));
             execQuery(e, QStringLiteral("SELECT sqlcipher_export('tvx_neu')"));
             e.finish();
             execQuery(e, QStringLiteral("DETACH DATABASE tvx_neu"));

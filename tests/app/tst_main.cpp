@@ -509,7 +509,8 @@ private slots:
         p.starten();
         QSqlDatabase db = p.dm.Datenbank_Verbindung.db();
         QCOMPARE(TestProgrammordner::wert(db, "select count(*) from sqlite_master where name like 'Rechnungsuebersicht%' "
-                                              "or name = 'Kundenstamm_Kunde_Name'").toInt(), 7);
+                                              "or name = 'Kundenstamm_Kunde_Name'").toInt(),
+                 Datenbank::UebersichtSchema().size() + 1);
         const int positionen = TestProgrammordner::wert(db, "select count(*) from Artikelpositionen where Rechnung_nr <> 0 "
                                                             "and Status >= 50").toInt();
         QVERIFY(positionen > 0);

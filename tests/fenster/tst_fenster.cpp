@@ -254,6 +254,37 @@ QStringList rueckwaerts(QWidget *bereich)
 class TestFenster : public QObject {
     Q_OBJECT
 private slots:
+    // The master-data windows are built when first opened, not at start-up,
+    // and then show the language loaded before.
+    void stammfensterBeimErstenOeffnen()
+    {
+        ScopedScriptedDialogs dialoge;
+        Programm p;
+        QVERIFY(!p.fenster->kunden);
+        QVERIFY(!p.fenster->artikel);
+        p.sprache(1);
+        p.m->pc_main->setCurrentWidget(p.m->ts_artikel);
+        QApplication::processEvents();
+        QTest::mouseClick(p.m->btn_kunden, Qt::LeftButton);
+        QTest::mouseClick(p.m->btn_artikel, Qt::LeftButton);
+        QVERIFY(p.fenster->kunden);
+        QVERIFY(p.fenster->artikel);
+        QVERIFY(QTest::qWaitForWindowExposed(p.fenster->kunden.get()));
+        QCOMPARE(p.fenster->kunden->windowTitle(), QStringLiteral("Customer master data"));
+        QCOMPARE(p.fenster->artikel->windowTitle(), QStringLiteral("Article master data"));
+        auto *l1 = p.fenster->kunden->findChild<QLabel *>(QStringLiteral("l_1"));
+        QVERIFY(l1);
+        QCOMPARE(l1->text(), QStringLiteral("Customer no."));
+        // built once: a second opening shows the same window
+        Tfrm_kundenstammdaten *erstes = p.fenster->kunden.get();
+        p.fenster->kunden->close();
+        QTest::mouseClick(p.m->btn_kunden, Qt::LeftButton);
+        QCOMPARE(Kundenfenster(), erstes);
+        QTRY_VERIFY(erstes->isVisible());
+        erstes->close();
+        p.fenster->artikel->close();
+    }
+
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -269,9 +300,9 @@ private slots:
         p.m->pc_main->setCurrentWidget(p.m->ts_artikel);
         QTest::mouseClick(p.m->btn_kunden, Qt::LeftButton);
         QTest::mouseClick(p.m->btn_artikel, Qt::LeftButton);
-        auto *kunden = frm_kundenstammdaten;
+        auto *kunden = Kundenfenster();
         QVERIFY(QTest::qWaitForWindowExposed(kunden));
-        QVERIFY(QTest::qWaitForWindowExposed(frm_artikelstammdaten));
+        QVERIFY(QTest::qWaitForWindowExposed(Artikelfenster()));
         kunden->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(kunden));
         QTest::mouseClick(kunden->ed_name_ku, Qt::LeftButton);
@@ -283,7 +314,7 @@ private slots:
         QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(1); });
         QCOMPARE(QApplication::exec(), 0);
         QVERIFY(!kunden->isVisible());
-        QVERIFY(!frm_artikelstammdaten->isVisible());
+        QVERIFY(!Artikelfenster()->isVisible());
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
         // the edit reached the file (the connections are closed: read it anew)
@@ -319,20 +350,20 @@ private slots:
 
         p.m->pc_main->setCurrentWidget(p.m->ts_artikel);
         QTest::mouseClick(p.m->btn_artikel, Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowExposed(frm_artikelstammdaten));
-        QVERIFY(innerhalb(frm_artikelstammdaten->frameGeometry(), flaeche));
-        auto abstand = [&p] { return frm_artikelstammdaten->frameGeometry().center() - p.m->frameGeometry().center(); };
+        QVERIFY(QTest::qWaitForWindowExposed(Artikelfenster()));
+        QVERIFY(innerhalb(Artikelfenster()->frameGeometry(), flaeche));
+        auto abstand = [&p] { return Artikelfenster()->frameGeometry().center() - p.m->frameGeometry().center(); };
         QTRY_VERIFY2(abstand().manhattanLength() <= 4,
                  qPrintable(QStringLiteral("%1,%2 main %3 window %4 ")
                                 .arg(abstand().x())
                                 .arg(abstand().y())
-                                .arg(QDebug::toString(p.m->frameGeometry()), QDebug::toString(frm_artikelstammdaten->frameGeometry()))));
+                                .arg(QDebug::toString(p.m->frameGeometry()), QDebug::toString(Artikelfenster()->frameGeometry()))));
         // saved far off: pulled back
         QTest::mouseClick(p.m->btn_kunden, Qt::LeftButton);
-        QVERIFY(QTest::qWaitForWindowExposed(frm_kundenstammdaten));
-        QVERIFY(innerhalb(frm_kundenstammdaten->frameGeometry(), flaeche));
-        frm_kundenstammdaten->close();
-        frm_artikelstammdaten->close();
+        QVERIFY(QTest::qWaitForWindowExposed(Kundenfenster()));
+        QVERIFY(innerhalb(Kundenfenster()->frameGeometry(), flaeche));
+        Kundenfenster()->close();
+        Artikelfenster()->close();
     }
 
     // Qt's own texts (standard buttons, the line edit's menu) follow the language.
@@ -381,7 +412,7 @@ private slots:
         // the capture with positions, so its grid and footer show as in use
         p.m->pc_main->setCurrentWidget(p.m->ts_erfassung);
         fehler << abgeschnittenAufAllenSeiten(p.m);
-        for (QWidget *w : {static_cast<QWidget *>(frm_kundenstammdaten), static_cast<QWidget *>(frm_artikelstammdaten)}) {
+        for (QWidget *w : {static_cast<QWidget *>(Kundenfenster()), static_cast<QWidget *>(Artikelfenster())}) {
             p.zeigen(w);
             if (auto *b = w->findChild<QPushButton *>(QStringLiteral("btn_uebergeben")))
                 b->setVisible(true);
@@ -418,7 +449,7 @@ private slots:
         QApplication::processEvents();
         fehler << rueckwaerts(p.m->ts_erfassung);
         fehler << rueckwaerts(p.m->findChild<QWidget *>(QStringLiteral("pnl_fuss_main")));
-        for (QWidget *w : {static_cast<QWidget *>(frm_kundenstammdaten), static_cast<QWidget *>(frm_artikelstammdaten)}) {
+        for (QWidget *w : {static_cast<QWidget *>(Kundenfenster()), static_cast<QWidget *>(Artikelfenster())}) {
             p.zeigen(w);
             for (QTabWidget *t : w->findChildren<QTabWidget *>()) {
                 for (int i = 0; i < t->count(); ++i) {

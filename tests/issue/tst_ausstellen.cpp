@@ -605,6 +605,49 @@ private slots:
         QVERIFY(!inTransaction(p.dm.Datenbank_Verbindung.db()));
     }
 
+    // All articles are checked in one look-up before a row is written: an
+    // article differing only in the case of ASCII letters counts as present
+    // (the column compares NOCASE), and of several missing ones the first in
+    // capture order is named.
+    void articlesCheckedAtOnce_data()
+    {
+        QTest::addColumn<QString>("anweisung");
+        QTest::addColumn<QString>("fehler");
+        QTest::newRow("case differs") << "update Artikelstamm set Artikel = 'h200' where Artikel = 'H200'" << QString();
+        QTest::newRow("two missing") << "delete from Artikelstamm where Artikel in ('H200', 'IT300')"
+                                     << txt("ex_5") + QStringLiteral("H200");
+        QTest::newRow("last missing") << "delete from Artikelstamm where Artikel = 'IT300'"
+                                      << txt("ex_5") + QStringLiteral("IT300");
+    }
+    void articlesCheckedAtOnce()
+    {
+        QFETCH(QString, anweisung);
+        QFETCH(QString, fehler);
+        ScopedScriptedDialogs d;
+        Programm p;
+        const int vorher = p.positionen();
+        p.dreiPositionen();
+        // the last row written while its article exists: only the issue checks it
+        if (p.e->tbl_rechnungerfassen->state() != Dataset::State::Browse)
+            p.e->tbl_rechnungerfassen->post();
+        execSql(p.dm.Datenbank_Verbindung.db(), anweisung);
+        d.clear();
+        TAusstellung ohneDruck; // the rows are the point here, not the job
+        ohneDruck.rechnungAusgeben = [](int, int, int, bool) { return TAusgabeFolge{true, {}}; };
+        try {
+            btn_rechnungdruckenClick(*p.e, p.e->btn_rechnungdrucken, ohneDruck);
+        } catch (const EAbort &) {
+            // the failure is reported, then the action ends
+        }
+        if (fehler.isEmpty()) {
+            QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
+            QCOMPARE(p.positionen(), vorher + 2);
+        } else {
+            QCOMPARE(d.texts(), QStringList{txt("sm_38") + fehler});
+            QCOMPARE(p.positionen(), vorher);
+        }
+    }
+
     // An unknown article in the preview rolls back and logs sm_45.
     void previewRollsBack()
     {

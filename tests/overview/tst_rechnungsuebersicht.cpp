@@ -180,7 +180,8 @@ QString zufallsAnweisung(QRandomGenerator &r)
     const int nr = 1 + int(r.bounded(35));
     const QString rechnung = QStringLiteral("Firma = %1 and Periode_re = %2 and Rechnung_nr = %3").arg(firma).arg(periode).arg(nr);
     const int id = 100001 + int(r.bounded(400));
-    switch (r.bounded(14)) {
+    const QString kunde = QStringLiteral("Firma = %1 and Kunde = %2").arg(firma).arg(1 + r.bounded(12));
+    switch (r.bounded(19)) {
     case 0: return QStringLiteral("update Artikelpositionen set FarbMarkierung = %1 where %2").arg(r.bounded(8)).arg(rechnung);
     case 1: return QStringLiteral("update Artikelpositionen set Hinweis = 'neu %1' where ID_Artikelpositionen = %2").arg(r.bounded(3)).arg(id);
     case 2: return QStringLiteral("update Artikelpositionen set Rechnungsbetrag = %1 where ID_Artikelpositionen = %2").arg(r.bounded(900)).arg(id);
@@ -200,7 +201,15 @@ QString zufallsAnweisung(QRandomGenerator &r)
                               "Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag + %1 from Artikelpositionen where %2")
             .arg(r.bounded(3))
             .arg(rechnung);
-    default: return QStringLiteral("update Kundenstamm set Name_KU = 'umbenannt %1' where Firma = %2 and Kunde = %3").arg(r.bounded(3)).arg(firma).arg(1 + r.bounded(12));
+    // customers renamed (also in case only), deleted, added again, moved to another key
+    case 13: return QStringLiteral("update Kundenstamm set Name_KU = upper(Name_KU) where %1").arg(kunde);
+    case 14: return QStringLiteral("delete from Kundenstamm where %1").arg(kunde);
+    case 15:
+        return QStringLiteral("insert or ignore into Kundenstamm (Firma, Kunde, Name_KU) values (%1, %2, 'neu %3')")
+            .arg(firma).arg(1 + r.bounded(12)).arg(r.bounded(3));
+    case 16: return QStringLiteral("update or ignore Kundenstamm set Kunde = %1 where %2").arg(1 + r.bounded(14)).arg(kunde);
+    case 17: return QStringLiteral("update Kundenstamm set Name_KU = null where %1").arg(kunde);
+    default: return QStringLiteral("update Kundenstamm set Name_KU = 'umbenannt %1' where %2").arg(r.bounded(3)).arg(kunde);
     }
 }
 
@@ -244,7 +253,7 @@ private slots:
                                                "group by Firma, Periode_re, Rechnung_nr having count(*) > 1)")) > 3);
 
         QRandomGenerator r(7);
-        for (int runde = 0; runde < 15; ++runde) {
+        for (int runde = 0; runde < 25; ++runde) {
             QStringList anweisungen;
             for (int i = 0; i < 12; ++i) {
                 anweisungen << zufallsAnweisung(r);
@@ -283,6 +292,53 @@ private slots:
         p.ausfuehren(QStringLiteral("delete from Artikelpositionen where Rechnung_nr % 3 = 0"));
         QVERIFY(Datenbank::UebersichtEinrichten(p.haupt()));
         vergleichen(p.haupt(), {101, 102}, {kNull});
+
+        // the summary of the previous version had no copy of the names
+        p.ausfuehren(QStringLiteral("drop trigger Rechnungsuebersicht_KundeAendern"));
+        p.ausfuehren(QStringLiteral("update Kundenstamm set Name_KU = 'vorher umbenannt' where Kunde = 4"));
+        QVERIFY(Datenbank::UebersichtEinrichten(p.haupt()));
+        vergleichen(p.haupt(), {101, 102}, {kNull});
+    }
+
+    // Customers change after their invoices: the overview shows the current
+    // name, hides the lines of a deleted customer and shows them again when he
+    // is added later, as the join to Kundenstamm does.
+    void kundeSpaeterGeaendert()
+    {
+        TestProgrammordner p(TestProgrammordner::Daten::Leer);
+        erzeugen(p.haupt(), 11);
+        const auto zeilen = [&p](int kunde) {
+            return zahl(p.haupt(), QStringLiteral("select count(*) from Rechnungsuebersicht where Firma = 102 and Kunde = %1 "
+                                                  "and Kunde_vorhanden <> 0").arg(kunde));
+        };
+        const auto namen = [&p](int kunde) {
+            return TestProgrammordner::wert(p.haupt(), QStringLiteral("select group_concat(distinct Name_KU) from "
+                                                                      "Rechnungsuebersicht where Firma = 102 and Kunde = %1").arg(kunde))
+                .toString();
+        };
+        QVERIFY(zahl(p.haupt(), QStringLiteral("select count(*) from Artikelpositionen where Firma = 102 and Kunde = 7 "
+                                               "and Rechnung_nr <> 0 and Status >= 50")) > 0);
+        QCOMPARE(zeilen(7), 0);
+        const struct {
+            const char *anweisung;
+            int kunde;
+            bool sichtbar;
+            QString name;
+        } faelle[] = {
+            {"insert into Kundenstamm (Firma, Kunde, Name_KU) values (102, 7, 'Spaeter')", 7, true, QStringLiteral("Spaeter")},
+            {"update Kundenstamm set Name_KU = 'SPAETER' where Firma = 102 and Kunde = 7", 7, true, QStringLiteral("SPAETER")},
+            {"update Kundenstamm set Name_KU = null where Firma = 102 and Kunde = 7", 7, true, QString()},
+            {"delete from Kundenstamm where Firma = 102 and Kunde = 5", 5, false, QString()},
+            {"update Kundenstamm set Kunde = 5 where Firma = 102 and Kunde = 6", 5, true, QStringLiteral(" Kunde 6 ")},
+            {"update Kundenstamm set Name_KU = 'x' where Firma = 102 and Kunde = 6", 6, false, QString()},
+            {"update Kundenstamm set Firma = 101, Kunde = 99 where Firma = 102 and Kunde = 8", 8, false, QString()},
+        };
+        for (const auto &f : faelle) {
+            p.ausfuehren(QString::fromUtf8(f.anweisung));
+            QVERIFY2(f.sichtbar == (zeilen(f.kunde) > 0), f.anweisung);
+            QVERIFY2(namen(f.kunde) == f.name, qPrintable(QString::fromUtf8(f.anweisung) + QStringLiteral(": ") + namen(f.kunde)));
+            vergleichen(p.haupt(), {101, 102}, {kNull, QDate(2022, 6, 1)});
+        }
     }
 
     // The triggers find a line through the index, not by scanning the summary.
@@ -307,8 +363,16 @@ private slots:
         while (q.next())
             plan << q.value(3).toString();
         QVERIFY2(!plan.join(QLatin1Char(' ')).contains(QLatin1String("B-TREE")), qPrintable(plan.join(QLatin1Char('\n'))));
-        // the names come from an index, not from the wide customer rows
-        QVERIFY2(plan.join(QLatin1Char(' ')).contains(QLatin1String("COVERING INDEX Kundenstamm_Kunde_Name")),
+        // one table read: the names are the summary's own
+        QVERIFY2(!plan.join(QLatin1Char(' ')).contains(QLatin1String("Kundenstamm")), qPrintable(plan.join(QLatin1Char('\n'))));
+
+        // a renamed customer reaches his lines through the index
+        plan.clear();
+        QVERIFY(q.exec(QStringLiteral("explain query plan update Rechnungsuebersicht set Name_KU = 'x' "
+                                      "where Firma = 1 and Kunde = 2")));
+        while (q.next())
+            plan << q.value(3).toString();
+        QVERIFY2(plan.join(QLatin1Char(' ')).contains(QLatin1String("INDEX Rechnungsuebersicht_Kunde")),
                  qPrintable(plan.join(QLatin1Char('\n'))));
     }
 };

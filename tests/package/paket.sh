@@ -63,8 +63,9 @@ D="$H/.local/share/torvanex"
 for f in TORVANEXDB.mdb TORVANEXDB_Lokal.mdb; do
   [[ "$(stat -c %a "$D/$f")" == 600 ]] || fail "$f mode $(stat -c %a "$D/$f")"
 done
-# the key goes in on standard input, never on a command line
-sql() { { printf "PRAGMA key = '%s';\n" "$1"; printf '%s\n' "$2"; } | sqlcipher "$D/TORVANEXDB.mdb" 2>&1; }
+# the key goes in on standard input, never on a command line; the program
+# writes new files with 4 KiB pages, which a reader must be told
+sql() { { printf "PRAGMA key = '%s';\nPRAGMA cipher_page_size = 4096;\n" "$1"; printf '%s\n' "$2"; } | sqlcipher "$D/TORVANEXDB.mdb" 2>&1; }
 mit_altem="$(sql plimvad "select count(*) from sqlite_master;" || true)"
 [[ "$mit_altem" == *"not a database"* ]] || fail "the main file opens with the shipped password"
 rechnung="$(sql "$KENNWORT" "select count(*) from Artikelpositionen where Artikel = 'P1' and Rechnung_nr = 1;" || true)"

@@ -191,6 +191,76 @@ private slots:
         QCOMPARE(q.value(0).toString(), QStringLiteral("GEHEIMNIS"));
     }
 
+    // The page size a file was written with, read as an outside program must:
+    // the key, then the size, then a read.
+    static bool liestMit(const QString &file, const char *passwort, int seite)
+    {
+        sqlite3 *h = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(h);
+            return false;
+        }
+        sqlite3_key(h, passwort, int(qstrlen(passwort)));
+        sqlite3_exec(h, QByteArray("PRAGMA cipher_page_size = " + QByteArray::number(seite)).constData(), nullptr,
+                     nullptr, nullptr);
+        const bool ok = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(h);
+        return ok;
+    }
+
+    // New files have 4 KiB pages; a file written with the 1 KiB pages of
+    // earlier versions opens, is written and keeps its size; a wrong password
+    // is refused for both.
+    void pageSizeOfNewAndOldFiles()
+    {
+        const QString neu = makeDb(QStringLiteral("seite4.db"), QStringLiteral("pw"));
+        QVERIFY(liestMit(neu, "pw", 4096));
+        QVERIFY(!liestMit(neu, "pw", 1024));
+
+        const QString alt = path(QStringLiteral("seite1.db"));
+        {
+            sqlite3 *h = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(alt).constData(), &h), SQLITE_OK);
+            sqlite3_key(h, "pw", 2);
+            QCOMPARE(sqlite3_exec(h, "PRAGMA cipher_page_size = 1024; CREATE TABLE T (N TEXT); "
+                                     "INSERT INTO T VALUES ('alt')",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+            sqlite3_close(h);
+        }
+        QVERIFY(liestMit(alt, "pw", 1024));
+        {
+            QSqlDatabase db = openSqlCipher(newName(), alt, QStringLiteral("pw"));
+            QSqlQuery q(db);
+            execQuery(q, QStringLiteral("SELECT N FROM T"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("alt"));
+            q.finish();
+            // enough rows for new pages, written through the same connection
+            execSql(db, QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000) "
+                                       "INSERT INTO T SELECT hex(randomblob(40)) FROM c"));
+        }
+        QVERIFY(liestMit(alt, "pw", 1024));
+        QVERIFY(!liestMit(alt, "pw", 4096));
+        {
+            QSqlDatabase db = openSqlCipher(newName(), alt, QStringLiteral("pw"));
+            QSqlQuery q(db);
+            execQuery(q, QStringLiteral("PRAGMA integrity_check"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("ok"));
+            execQuery(q, QStringLiteral("SELECT count(*) FROM T"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 2001);
+        }
+        expectOpenFails(neu, QStringLiteral("falsch"), QStringLiteral("26"));
+        expectOpenFails(alt, QStringLiteral("falsch"), QStringLiteral("26"));
+
+        // a plain file encrypted by the program is a new file too
+        const QString klar = makeDb(QStringLiteral("klar.db"), QString());
+        encryptPlainDatabase(klar, QStringLiteral("pw"));
+        QVERIFY(liestMit(klar, "pw", 4096));
+    }
+
     void plainFileWithoutPassword()
     {
         const QString file = makeDb(QStringLiteral("plain.db"), QString());

@@ -452,7 +452,7 @@ private slots:
         } else {
             // the current row holds H201: the article window opens on it
             WEITER(Programm::klick(p.e->btn_artikelstamm_re));
-            Tfrm_artikelstammdaten *a = p.fenster->artikel.get();
+            Tfrm_artikelstammdaten *a = p.fenster->artikelfenster();
             QTRY_VERIFY(a->isVisible());
             QCOMPARE(a->tbl_artikeln->asString(QStringLiteral("Artikel")), QStringLiteral("H201"));
             d.answers << true;
