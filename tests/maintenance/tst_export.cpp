@@ -2,7 +2,7 @@
 #include "app/core/u_global.h"
 #include "maintenance/u_export.h"
 #include "maintenance/u_exportformate.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/core/errors.h"
 #include "platform/ini/inifile.h"
 #include "tests/support/testprogrammordner.h"

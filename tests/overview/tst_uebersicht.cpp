@@ -13,7 +13,7 @@
 #include "output/u_vorschauanzeigen.h"
 #include "output/udm_rechnungen.h"
 #include "platform/core/clock.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/core/safefile.h"
 #include "platform/core/radiogroup.h"
 #include "platform/dataset/datagrid.h"
