@@ -126,6 +126,16 @@ pdf::Word einzig(const QList<pdf::Word> &w, const QString &text)
     return f.first();
 }
 
+// An output request with the given choices, the rest at their defaults
+// (designated initializers would have to name every member for GCC 12's warnings).
+template<typename F>
+TRechnungsausgabe ausgabe(F setzen)
+{
+    TRechnungsausgabe a;
+    setzen(a);
+    return a;
+}
+
 // Paper y of an element's top: band top + element top (header band starts at the margin).
 constexpr double kOben = 6.35;
 
@@ -656,7 +666,7 @@ private slots:
                 m->close();
             }
         });
-        const TAusgabeErgebnis e = RechnungAusgeben(1, kPeriode, 13, {.drucken = true, .bildschirm = true});
+        const TAusgabeErgebnis e = RechnungAusgeben(1, kPeriode, 13, ausgabe([](TRechnungsausgabe &a) { a.drucken = a.bildschirm = true; }));
         QVERIFY(!e);
         QVERIFY(!e.erzeugt);
         QCOMPARE(e.druckauftrag, 0);
@@ -675,7 +685,7 @@ private slots:
         rechnungAnlegen(u.p, 14, 1, {{QStringLiteral("A1"), 1, 10.0}});
         Gutschrift = true;
         try {
-            RechnungAusgeben(1, kPeriode, 14, {.pdf = true, .pdfOrdner = u.p.pfad(QStringLiteral("GibtEsNicht"))});
+            RechnungAusgeben(1, kPeriode, 14, ausgabe([&](TRechnungsausgabe &a) { a.pdf = true; a.pdfOrdner = u.p.pfad(QStringLiteral("GibtEsNicht")); }));
             QFAIL("no error");
         } catch (const ETestException &e) {
             QCOMPARE(e.text(), QStringLiteral("Pfad für PDF Ablage nicht gefunden!"));
@@ -686,7 +696,10 @@ private slots:
                  0.0);
         // the folder in quotes is accepted
         RechnungAusgeben(1, kPeriode, 14,
-                         {.pdf = true, .pdfOrdner = QLatin1Char('"') + u.p.pfad(QStringLiteral("Rechnungen_PDF")) + QLatin1Char('"')});
+                         ausgabe([&](TRechnungsausgabe &a) {
+                             a.pdf = true;
+                             a.pdfOrdner = QLatin1Char('"') + u.p.pfad(QStringLiteral("Rechnungen_PDF")) + QLatin1Char('"');
+                         }));
         QVERIFY(!u.dm.qry_rechnung.isOpen());
         QVERIFY(!Gutschrift);
     }
@@ -697,7 +710,7 @@ private slots:
         Umgebung u;
         rechnungAnlegen(u.p, 15, 1, {{QStringLiteral("A1"), 1, 10.0}});
         Einstellung::set(QStringLiteral("ed_mwst_b"), QStringLiteral("zehn"));
-        QVERIFY_THROWS_EXCEPTION(EConvertError, RechnungAusgeben(1, kPeriode, 15, {.drucken = true}));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, RechnungAusgeben(1, kPeriode, 15, ausgabe([](TRechnungsausgabe &a) { a.drucken = true; })));
         QVERIFY(!u.dm.qry_rechnung.isOpen());
     }
 
@@ -725,7 +738,7 @@ private slots:
             seiteNachKlicks = fenster.vw_vorschau()->currentPage();
             fenster.close();
         });
-        const TAusgabeErgebnis e = RechnungAusgeben(1, kPeriode, 16, {.drucken = true, .bildschirm = true});
+        const TAusgabeErgebnis e = RechnungAusgeben(1, kPeriode, 16, ausgabe([](TRechnungsausgabe &a) { a.drucken = a.bildschirm = true; }));
         QVERIFY(e);
         QCOMPARE(e.druckauftrag, 0);
         QVERIFY(modal);
