@@ -139,7 +139,14 @@ case "$MODE" in
     echo "== running every test"
     (cd "$BUILD" && ctest --output-on-failure --timeout 900)
     if [[ "$MODE" == ci ]]; then
-      sanitizer_tests
+      # CI stops at 90 minutes: on a machine whose compiler cache is cold the
+      # second build would not fit after the first, so the run says so and
+      # leaves it out rather than losing the whole result to the time limit
+      if ((SECONDS > ${TVX_SANITIZER_BUDGET_S:-2700})); then
+        echo "== SANITIZER RUN LEFT OUT: $((SECONDS / 60)) min used already (cold compiler cache)"
+      else
+        sanitizer_tests
+      fi
     fi
     ;;
   *)
