@@ -595,6 +595,7 @@ private slots:
         Umgebung u;
         const int vorher = u.p.wert(QStringLiteral("select count(*) from Artikelpositionen")).toInt();
         // no: nothing, and the caller does not reopen
+        u.dialoge.answers << false;
         QVERIFY(!btn_stornoClick(1, kPeriode, 7));
         QCOMPARE(u.dialoge.lastText(), txt("am_5"));
         // vanished: nothing written, and said so
