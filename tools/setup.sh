@@ -2,9 +2,15 @@
 # One set-up for a fresh Debian 12 machine (as root):
 #   bash tools/setup.sh run    install what is missing, build, prepare programm/, start TORVANEX
 #   bash tools/setup.sh test   the same set-up, then every test
+#   bash tools/setup.sh ci     the test set-up with warnings as errors, then every test again in a
+#                              build with AddressSanitizer and UndefinedBehaviorSanitizer (.ci/run)
 set -euo pipefail
 
 MODE="${1:-run}"
+case "$MODE" in
+  run | test | ci) ;;
+  *) echo "usage: bash tools/setup.sh run|test|ci" >&2; exit 2 ;;
+esac
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 PROG="$ROOT/programm"
@@ -47,12 +53,66 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf8$'; then
   locale-gen >/dev/null 2>&1 || true
 fi
 
-echo "== building"
 # compiler cache keyed on paths relative to the clone, so another clone of the
 # same sources on this machine reuses what was compiled
 export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=1
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
+
+# build DIR [cmake options...]: configure and build everything DIR's options select
+build() {
+  local dir="$1"
+  shift
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" >/dev/null
+  cmake --build "$dir" -j"$(nproc)"
+}
+
+# Services the tests need: started here, stopped when this script ends, however it ends.
+# shellcheck source=tools/start-cups.sh
+source "$ROOT/tools/start-cups.sh"
+CUPS_STARTED=
+start_cups() {
+  cups_start
+  CUPS_STARTED=1
+  # the set-up promised a scheduler: a test that finds none fails instead of skipping
+  export TVX_CUPS_REQUIRED=1
+  echo "   CUPS_SERVER=$CUPS_SERVER"
+}
+stop_cups() {
+  if [[ -n "$CUPS_STARTED" ]]; then
+    cups_stop
+    CUPS_STARTED=
+  fi
+}
+cleanup() {
+  stop_cups
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# the sanitizer run: a separate build of the program and the tests (no benchmarks);
+# undefined behaviour and leaks fail the test that shows them
+sanitizer_tests() {
+  local dir="$ROOT/build-asan"
+  echo "== building with AddressSanitizer and UndefinedBehaviorSanitizer"
+  # (warnings are the plain build's business: -O1 brings its own false "maybe uninitialized")
+  build "$dir" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DTVX_SANITIZE=ON -DTVX_BENCH=OFF -DTVX_WERROR=OFF
+  echo "== running every test under the sanitizers"
+  # third-party leaks only (documented in the file); the package test installs the
+  # plain build's package and has run already
+  (
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan.supp:print_suppressions=0"
+    cd "$dir"
+    ctest --output-on-failure --timeout 900 -E '^tst_paket$'
+  )
+}
+
+echo "== building"
+if [[ "$MODE" == ci ]]; then
+  build "$BUILD" -DTVX_WERROR=ON
+else
+  build "$BUILD"
+fi
 
 echo "== preparing the program folder $PROG"
 mkdir -p "$PROG"
@@ -65,6 +125,7 @@ install -m 0755 "$BUILD/app/torvanex" "$PROG/torvanex"
 case "$MODE" in
   run)
     echo "== starting TORVANEX"
+    trap - EXIT
     if [[ -n "${DISPLAY:-}" || -n "${WAYLAND_DISPLAY:-}" ]]; then
       exec "$PROG/torvanex"
     else
@@ -72,15 +133,24 @@ case "$MODE" in
       exec xvfb-run -a -s "-screen 0 1600x1000x24" "$PROG/torvanex"
     fi
     ;;
-  test)
-    echo "== starting the CUPS test printer"
-    bash "$ROOT/tools/start-cups.sh"
+  test | ci)
+    echo "== starting the CUPS test scheduler"
+    start_cups
     echo "== running every test"
-    cd "$BUILD"
-    ctest --output-on-failure --timeout 900
+    (cd "$BUILD" && ctest --output-on-failure --timeout 900)
+    if [[ "$MODE" == ci ]]; then
+      # CI stops at 90 minutes: on a machine whose compiler cache is cold the
+      # second build would not fit after the first, so the run says so and
+      # leaves it out rather than losing the whole result to the time limit
+      if ((SECONDS > ${TVX_SANITIZER_BUDGET_S:-2700})); then
+        echo "== SANITIZER RUN LEFT OUT: $((SECONDS / 60)) min used already (cold compiler cache)"
+      else
+        sanitizer_tests
+      fi
+    fi
     ;;
   *)
-    echo "usage: bash tools/setup.sh run|test" >&2
+    echo "usage: bash tools/setup.sh run|test|ci" >&2
     exit 2
     ;;
 esac

@@ -11,7 +11,7 @@
 #include "output/u_vorschauanzeigen.h"
 #include "output/udm_rechnung_vorschau.h"
 #include "output/udm_rechnungen.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/dataset/dataset.h"
 #include "platform/report/document.h"
 #include "tests/support/testprogrammordner.h"

@@ -47,7 +47,10 @@ int main(int argc, char **argv)
     QElapsedTimer laden;
     laden.start();
     w.show();
-    QTest::qWaitForWindowExposed(&w);
+    if (!QTest::qWaitForWindowExposed(&w)) {
+        std::fprintf(stderr, "the window was not shown\n");
+        return 1;
+    }
     QApplication::processEvents();
     std::printf("customers: %d, window shown: %lld ms\n", w.tbl_kunden->recordCount(), laden.elapsed());
 

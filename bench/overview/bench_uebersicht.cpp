@@ -7,7 +7,7 @@
 #include "data/u_dm_datenbank.h"
 #include "output/u_storno.h"
 #include "output/u_uebersicht.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/core/radiogroup.h"
 #include "platform/dataset/dataset.h"
 #include "platform/sql/sqlutil.h"

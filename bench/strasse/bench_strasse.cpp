@@ -33,7 +33,7 @@
 #include "platform/dataset/datagrid.h"
 #include "platform/sql/sqlcipherdriver.h"
 #include "platform/core/clock.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/core/radiogroup.h"
 #include "platform/dataset/dataset.h"
 #include "platform/sql/sqlutil.h"

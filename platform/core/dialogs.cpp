@@ -83,7 +83,11 @@ void ScriptedDialogs::error(const QString &text, const QString &title)
 bool ScriptedDialogs::question(const QString &text)
 {
     shown.append({Kind::Question, {}, text, {}});
-    return answers.isEmpty() ? false : answers.takeFirst();
+    if (answers.isEmpty()) {
+        unanswered << text;
+        return false;
+    }
+    return answers.takeFirst();
 }
 
 QString ScriptedDialogs::openFile(const QString &caption, const QString &, const QString &filter)

@@ -47,12 +47,14 @@ public:
 };
 
 // For tests: answers are taken from the queues in order; an empty queue answers
-// No / cancel. Everything shown is recorded.
+// No / cancel. Everything shown is recorded, and a question asked with an empty
+// queue also in `unanswered`.
 class ScriptedDialogs : public Dialogs {
 public:
     QList<Record> shown;
     QList<bool> answers;
     QStringList files;
+    QStringList unanswered;
 
     void message(const QString &text, const QString &title) override;
     void warning(const QString &text, const QString &title) override;
@@ -67,9 +69,5 @@ public:
     void clear() { shown.clear(); }
 };
 
-// RAII: installs a ScriptedDialogs for the scope.
-class ScopedScriptedDialogs : public ScriptedDialogs {
-public:
-    ScopedScriptedDialogs() { Dialogs::install(this); }
-    ~ScopedScriptedDialogs() override { Dialogs::install(nullptr); }
-};
+// The tests' scoped variant, which fails a test on a question nobody queued an
+// answer for, is ScopedScriptedDialogs in tests/support/scripteddialogs.h.

@@ -12,7 +12,7 @@
 #include "data/u_dm_datenbank.h"
 #include "data/u_kennwort.h"
 #include "output/u_ecodes.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/sql/sqlutil.h"
 #include "tests/support/testprogrammordner.h"
 

@@ -9,7 +9,7 @@
 #include "data/u_rechnungsuebersicht.h"
 #include "data/datenbankanlage.h"
 #include "platform/core/clock.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/core/radiogroup.h"
 #include "platform/dataset/dataset.h"
 #include "platform/sql/sqlutil.h"

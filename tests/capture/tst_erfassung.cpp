@@ -5,7 +5,7 @@
 #include "app/u_main.h"
 #include "capture/u_erfassung.h"
 #include "data/u_dm_datenbank.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"
 #include "richtext/u_kopftext.h"

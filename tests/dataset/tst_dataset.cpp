@@ -1,4 +1,4 @@
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/core/errors.h"
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
@@ -927,6 +927,19 @@ private slots:
         shot.save(m_dir.filePath(QStringLiteral("grid.png")));
         if (qEnvironmentVariableIsSet("TVX_KEEP_SHOTS"))
             shot.save(QStringLiteral("/tmp/tst_dataset_grid.png"));
+    }
+
+    // A question the test queued no answer for fails it; a queued answer is given.
+    void unansweredQuestionFailsTheTest()
+    {
+        ScopedScriptedDialogs dialogs;
+        dialogs.answers << true;
+        QVERIFY(Dialogs::instance().question(QStringLiteral("erwartet")));
+        // the failure the second question reports is the expected one; without
+        // it the check below passes unexpectedly and fails the test instead
+        QEXPECT_FAIL("", "nobody queued an answer for this question", Continue);
+        QVERIFY(!Dialogs::instance().question(QStringLiteral("unerwartet")));
+        QCOMPARE(dialogs.unanswered, QStringList{QStringLiteral("unerwartet")});
     }
 
     void gridKeepsRowWhenPostFails()

@@ -70,8 +70,6 @@ void rechnungAnlegen(const TestProgrammordner &p, int nr, int kunde, const QList
     }
 }
 
-QString quelle() { return TestProgrammordner::quellordner(); }
-
 // The official validation artefacts, unpacked from tests/einvoice/regeln.tar.xz
 // by the build (TVX_EINVOICE_RULES points elsewhere to try newer ones).
 QString regeln()

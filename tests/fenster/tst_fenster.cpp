@@ -14,7 +14,7 @@
 #include "data/u_dm_datenbank.h"
 #include "masterdata/u_artikelstammdaten.h"
 #include "masterdata/u_kundenstammdaten.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/core/radiogroup.h"
 #include "platform/core/screenfit.h"
 #include "platform/dataset/dataset.h"
@@ -23,6 +23,8 @@
 #include "output/udm_rechnung_vorschau.h"
 #include "output/udm_rechnungen.h"
 #include "platform/sql/sqlutil.h"
+#include "tests/support/cupstest.h"
+#include "tests/support/hauptfenster.h"
 #include "tests/support/mailaufnahme.h"
 #include "tests/support/testprogrammordner.h"
 
@@ -50,35 +52,10 @@
 
 namespace {
 
-// The program as main() builds it, on a program folder with the shipped test data.
-struct Programm {
-    TestProgrammordner ordner{TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen};
-    std::unique_ptr<TProgrammfenster> fenster;
-    Tfrm_main *m = nullptr;
+// The program as main() builds it, with the language and layout checks' helpers.
+struct Programm : TestHauptfenster {
+    using TestHauptfenster::TestHauptfenster;
 
-    explicit Programm(const QMap<QString, QVariant> &einstellungen = {})
-    {
-        setProgrammordner(ordner.ordner());
-        QSettings st(FormStorage::organisation(), FormStorage::organisation());
-        st.clear();
-        st.setValue(QStringLiteral("Tfrm_main/cb_ersterstart_Checked"), QStringLiteral("0"));
-        for (auto it = einstellungen.begin(); it != einstellungen.end(); ++it)
-            st.setValue(it.key(), it.value());
-        st.sync();
-        fenster = std::make_unique<TProgrammfenster>();
-        m = fenster->main.get();
-        m->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m));
-        m->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m));
-        QVERIFY(!m->startupFailed());
-    }
-    ~Programm()
-    {
-        fenster.reset();
-        Sprache::clearRegistry();
-        setProgrammordner(QString());
-    }
     void sprache(int index)
     {
         auto *knopf = m->rg_sprache->findChild<QAbstractButton *>(QStringLiteral("rg_sprache_item%1").arg(index));
@@ -566,11 +543,8 @@ private slots:
         QFETCH(int, sprache);
         QFETCH(bool, email);
         QFETCH(QString, text);
-        QProcess lpstat;
-        lpstat.start(QStringLiteral("lpstat"), {QStringLiteral("-p"), QStringLiteral("TVX_PDF")});
-        lpstat.waitForFinished(10000);
-        if (!email && !lpstat.readAllStandardOutput().contains("TVX_PDF"))
-            QSKIP("the CUPS test printer TVX_PDF is not running");
+        if (!email)
+            TVX_CUPS_VORAUSSETZEN();
         ScopedScriptedDialogs dialoge;
         Mailaufnahme mail;
         Programm p;

@@ -16,11 +16,12 @@
 #include "output/udm_rechnung_vorschau.h"
 #include "output/udm_rechnungen.h"
 #include "platform/core/clock.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/dataset/dataset.h"
 #include "platform/report/document.h"
 #include "platform/sql/sqlutil.h"
 #include "tests/support/erfassungsumgebung.h"
+#include "tests/support/cupstest.h"
 #include "tests/support/mailaufnahme.h"
 #include "tests/support/testprogrammordner.h"
 
@@ -42,32 +43,6 @@
 #include <thread>
 
 namespace {
-
-bool cupsBereit()
-{
-    auto run = [](const QStringList &a) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("lpstat"), a);
-        p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    };
-    return run({QStringLiteral("-r")}).contains(QLatin1String("is running"))
-           && run({QStringLiteral("-p"), QStringLiteral("TVX_PDF")}).contains(QLatin1String("TVX_PDF"));
-}
-
-// CUPS with the cups-pdf printer, started when it is not running.
-bool cupsStarten()
-{
-    if (cupsBereit())
-        return true;
-    QProcess p;
-    p.start(QStringLiteral("bash"), {qEnvironmentVariable("TVX_SOURCE_DIR") + QStringLiteral("/tools/start-cups.sh")});
-    p.waitForFinished(60000);
-    return cupsBereit();
-}
 
 QString pdfText(const QString &datei)
 {
@@ -235,11 +210,7 @@ private slots:
     // on the printer, the capture back in header mode.
     void issuesThroughDrucken()
     {
-        if (!cupsStarten()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL("CUPS does not start");
-            QSKIP("CUPS with TVX_PDF cannot be started here (needs root)");
-        }
+        TVX_CUPS_VORAUSSETZEN();
         ScopedScriptedDialogs d;
         Programm p;
         const int vorher = p.positionen();
@@ -671,7 +642,6 @@ private slots:
     // invoice: net 10.12 at 20 % gives VAT 2.00 and total 12.10 on both.
     void previewAmountsEqualPrinted()
     {
-        const bool cups = cupsStarten();
         ScopedScriptedDialogs d;
         Programm p;
         execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("update Artikelstamm set Preis1 = 10.12, MWST = 1 where Artikel = 'IT300'"));
@@ -706,8 +676,8 @@ private slots:
         QVERIFY2(text.contains(QLatin1String("2,00")) && text.contains(QLatin1String("12,10")), qPrintable(text));
         QVERIFY(!text.contains(QLatin1String("2,02")));
 
-        if (!cups)
-            QSKIP("CUPS with TVX_PDF cannot be started here: the printed side is not compared");
+        // the printed side needs the scheduler; the preview side above did not
+        TVX_CUPS_VORAUSSETZEN();
         const int nummer = p.naechsteNummer();
         Programm::klick(p.e->btn_rechnungdrucken);
         QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));

@@ -3,7 +3,7 @@
 #include "app/core/u_strings.h"
 #include "data/u_dm_datenbank.h"
 #include "maintenance/u_datenbankinitialisieren.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/sql/sqlutil.h"
 #include "tests/support/testprogrammordner.h"
 

@@ -2,7 +2,7 @@
 #include "app/core/u_global.h"
 #include "maintenance/u_export.h"
 #include "maintenance/u_exportformate.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/core/errors.h"
 #include "platform/ini/inifile.h"
 #include "tests/support/testprogrammordner.h"
@@ -449,9 +449,9 @@ private slots:
         e.datei = pfad("export.pdf");
         exportieren(b.quelle(), e);
         const QString text = pdfText(e.datei);
-        for (const QString &s : {"Nr", "Hinweis", "Müller; \"Sohn\"", "1.234.567,5", "14.06.2024 10:30:00", "Wahr",
+        for (const char *s : {"Nr", "Hinweis", "Müller; \"Sohn\"", "1.234.567,5", "14.06.2024 10:30:00", "Wahr",
                                  "-0,125", "30.12.1899", "Seite 1"})
-            QVERIFY2(text.contains(s), qPrintable(s + " in\n" + text));
+            QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + " in\n" + text));
 
         e.datei = pfad("gross.pdf");
         exportieren(grosseQuelle(300), e);

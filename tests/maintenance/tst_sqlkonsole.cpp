@@ -7,7 +7,7 @@
 #include "maintenance/u_export.h"
 #include "maintenance/u_exportformate.h"
 #include "maintenance/u_sqlkonsole.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ini/inifile.h"

@@ -7,7 +7,7 @@
 #include "masterdata/u_artikelstammdaten.h"
 #include "masterdata/u_bilder.h"
 #include "masterdata/u_stammfenster.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "richtext/trichtexttoolbar.h"

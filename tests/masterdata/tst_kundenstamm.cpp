@@ -6,7 +6,7 @@
 #include "data/u_dm_datenbank.h"
 #include "masterdata/u_kundenstammdaten.h"
 #include "masterdata/u_stammfenster.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"

@@ -9,11 +9,12 @@
 #include "output/u_vorschau.h"
 #include "output/udm_rechnung_vorschau.h"
 #include "output/udm_rechnungen.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/report/document.h"
 #include "platform/report/viewer.h"
 #include "tests/support/rechnungseinstellungen.h"
 #include "platform/report/format.h"
+#include "tests/support/cupstest.h"
 #include "tests/support/testprogrammordner.h"
 
 #include <QFile>
@@ -25,7 +26,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include <cups/cups.h>
 
 namespace {
 
@@ -126,48 +126,18 @@ pdf::Word einzig(const QList<pdf::Word> &w, const QString &text)
     return f.first();
 }
 
+// An output request with the given choices, the rest at their defaults
+// (designated initializers would have to name every member for GCC 12's warnings).
+template<typename F>
+TRechnungsausgabe ausgabe(F setzen)
+{
+    TRechnungsausgabe a;
+    setzen(a);
+    return a;
+}
+
 // Paper y of an element's top: band top + element top (header band starts at the margin).
 constexpr double kOben = 6.35;
-
-bool cupsBereit()
-{
-    auto run = [](const QStringList &a) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C")); // the answers are read in English
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral("lpstat"), a);
-        p.waitForFinished(20000);
-        return QString::fromUtf8(p.readAllStandardOutput());
-    };
-    return run({QStringLiteral("-r")}).contains(QLatin1String("is running"))
-           && run({QStringLiteral("-p"), QStringLiteral("TVX_PDF")}).contains(QLatin1String("TVX_PDF"));
-}
-
-QMap<QString, QString> auftragsAttribute(int id)
-{
-    QMap<QString, QString> out;
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-    if (!http)
-        return out;
-    ipp_t *req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    const QByteArray uri = QByteArrayLiteral("ipp://localhost/jobs/") + QByteArray::number(id);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
-    ipp_t *resp = cupsDoRequest(http, req, "/");
-    for (ipp_attribute_t *a = resp ? ippFirstAttribute(resp) : nullptr; a; a = ippNextAttribute(resp)) {
-        if (!ippGetName(a))
-            continue;
-        const int tag = ippGetValueTag(a);
-        out.insert(QString::fromUtf8(ippGetName(a)),
-                   tag == IPP_TAG_INTEGER || tag == IPP_TAG_ENUM ? QString::number(ippGetInteger(a, 0))
-                                                                 : QString::fromUtf8(ippGetString(a, 0, nullptr)));
-    }
-    ippDelete(resp);
-    httpClose(http);
-    return out;
-}
 
 } // namespace
 
@@ -695,7 +665,7 @@ private slots:
                 m->close();
             }
         });
-        const TAusgabeErgebnis e = RechnungAusgeben(1, kPeriode, 13, {.drucken = true, .bildschirm = true});
+        const TAusgabeErgebnis e = RechnungAusgeben(1, kPeriode, 13, ausgabe([](TRechnungsausgabe &a) { a.drucken = a.bildschirm = true; }));
         QVERIFY(!e);
         QVERIFY(!e.erzeugt);
         QCOMPARE(e.druckauftrag, 0);
@@ -714,7 +684,7 @@ private slots:
         rechnungAnlegen(u.p, 14, 1, {{QStringLiteral("A1"), 1, 10.0}});
         u.dm.bericht.gutschrift = true;
         try {
-            RechnungAusgeben(1, kPeriode, 14, {.pdf = true, .pdfOrdner = u.p.pfad(QStringLiteral("GibtEsNicht"))});
+            RechnungAusgeben(1, kPeriode, 14, ausgabe([&](TRechnungsausgabe &a) { a.pdf = true; a.pdfOrdner = u.p.pfad(QStringLiteral("GibtEsNicht")); }));
             QFAIL("no error");
         } catch (const ETestException &e) {
             QCOMPARE(e.text(), QStringLiteral("Pfad für PDF Ablage nicht gefunden!"));
@@ -725,7 +695,10 @@ private slots:
                  0.0);
         // the folder in quotes is accepted
         RechnungAusgeben(1, kPeriode, 14,
-                         {.pdf = true, .pdfOrdner = QLatin1Char('"') + u.p.pfad(QStringLiteral("Rechnungen_PDF")) + QLatin1Char('"')});
+                         ausgabe([&](TRechnungsausgabe &a) {
+                             a.pdf = true;
+                             a.pdfOrdner = QLatin1Char('"') + u.p.pfad(QStringLiteral("Rechnungen_PDF")) + QLatin1Char('"');
+                         }));
         QVERIFY(!u.dm.qry_rechnung.isOpen());
         QVERIFY(!u.dm.bericht.gutschrift);
     }
@@ -737,7 +710,10 @@ private slots:
         rechnungAnlegen(u.p, 15, 1, {{QStringLiteral("A1"), 1, 10.0}});
         TEinstellungen e;
         e.mwstB = QStringLiteral("zehn");
-        QVERIFY_THROWS_EXCEPTION(EConvertError, RechnungAusgeben(1, kPeriode, 15, {.drucken = true, .einstellungen = e}));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, RechnungAusgeben(1, kPeriode, 15, ausgabe([&](TRechnungsausgabe &a) {
+                                                                     a.drucken = true;
+                                                                     a.einstellungen = e;
+                                                                 })));
         QVERIFY(!u.dm.qry_rechnung.isOpen());
     }
 
@@ -765,7 +741,7 @@ private slots:
             seiteNachKlicks = fenster.vw_vorschau()->currentPage();
             fenster.close();
         });
-        const TAusgabeErgebnis e = RechnungAusgeben(1, kPeriode, 16, {.drucken = true, .bildschirm = true});
+        const TAusgabeErgebnis e = RechnungAusgeben(1, kPeriode, 16, ausgabe([](TRechnungsausgabe &a) { a.drucken = a.bildschirm = true; }));
         QVERIFY(e);
         QCOMPARE(e.druckauftrag, 0);
         QVERIFY(modal);
@@ -843,16 +819,7 @@ private slots:
     // Printing through a real CUPS: job title, copies and paper.
     void printing()
     {
-        if (!cupsBereit()) {
-            QProcess p;
-            p.start(QStringLiteral("bash"), {qEnvironmentVariable("TVX_SOURCE_DIR") + QStringLiteral("/tools/start-cups.sh")});
-            p.waitForFinished(60000);
-            if (!cupsBereit()) {
-                if (qEnvironmentVariableIsSet("CI"))
-                    QFAIL("CUPS does not start");
-                QSKIP("CUPS with TVX_PDF cannot be started here (needs root)");
-            }
-        }
+        TVX_CUPS_VORAUSSETZEN();
         Umgebung u;
         rechnungAnlegen(u.p, 1042, 1, {{QStringLiteral("A1"), 1, 10.0}});
         TEinstellungen einstellungen;
@@ -867,13 +834,13 @@ private slots:
         const TAusgabeErgebnis e = RechnungAusgeben(1, kPeriode, 1042, aus);
         QVERIFY(e);
         QVERIFY(e.druckauftrag > 0);
-        const auto a = auftragsAttribute(e.druckauftrag);
+        const auto a = CupsTest::auftragsAttribute(e.druckauftrag);
         QCOMPARE(a.value(QStringLiteral("job-name")), QStringLiteral("RechnungNr_1042"));
         QCOMPARE(a.value(QStringLiteral("copies")), QStringLiteral("2"));
         QVERIFY2(a.value(QStringLiteral("media")).contains(QLatin1String("a4"), Qt::CaseInsensitive),
                  qPrintable(a.value(QStringLiteral("media"))));
         // cups-pdf writes the document (re-rendered: its text is no longer extractable)
-        const QString datei = QStringLiteral("/var/spool/cups-pdf/TVX/job_%1-RechnungNr_1042.pdf").arg(e.druckauftrag);
+        const QString datei = CupsTest::ausgabe(e.druckauftrag, QStringLiteral("RechnungNr_1042"));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(datei).size() > 1000, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(pdf::pageCount(datei), 1, 10000);
         QVERIFY(pdf::info(datei).contains(QLatin1String("RechnungNr_1042")));

@@ -10,7 +10,7 @@
 #include "output/u_ecodes.h"
 #include "output/u_zahlcode.h"
 #include "output/udm_rechnungen.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/report/document.h"
 #include "tests/support/rechnungseinstellungen.h"
 #include "tests/support/testprogrammordner.h"

@@ -13,7 +13,7 @@
 #include "output/u_vorschauanzeigen.h"
 #include "output/udm_rechnungen.h"
 #include "platform/core/clock.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/core/safefile.h"
 #include "platform/core/radiogroup.h"
 #include "platform/dataset/datagrid.h"
@@ -594,6 +594,7 @@ private slots:
         Umgebung u;
         const int vorher = u.p.wert(QStringLiteral("select count(*) from Artikelpositionen")).toInt();
         // no: nothing, and the caller does not reopen
+        u.dialoge.answers << false;
         QVERIFY(!btn_stornoClick(1, kPeriode, 7));
         QCOMPARE(u.dialoge.lastText(), txt("am_5"));
         // vanished: nothing written, and said so

@@ -1,11 +1,12 @@
 // Printing against a real CUPS scheduler with the cups-pdf printer TVX_PDF
-// (tools/start-cups.sh; cups-pdf writes /var/spool/cups-pdf/TVX/job_<id>-<title>.pdf).
+// (tools/start-cups.sh; cups-pdf writes job_<id>-<title>.pdf into CupsTest::ausgabeOrdner()).
 #include "../report/pdfwords.h"
 #include "../report/samplereport.h"
 
 #include "platform/core/errors.h"
 #include "platform/print/print.h"
 #include "platform/report/report.h"
+#include "tests/support/cupstest.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,70 +18,13 @@
 
 namespace {
 
-const QString kOut = QStringLiteral("/var/spool/cups-pdf/TVX");
-
-QString runTool(const QString &program, const QStringList &args, int *exitCode = nullptr)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    // the CUPS tools answer in the user's language; the checks read English
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    env.insert(QStringLiteral("LANG"), QStringLiteral("C"));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    p.waitForFinished(60000);
-    if (exitCode)
-        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromUtf8(p.readAll());
-}
-
-bool cupsReady()
-{
-    return runTool(QStringLiteral("lpstat"), {QStringLiteral("-r")}).contains(QLatin1String("is running"))
-           && runTool(QStringLiteral("lpstat"), {QStringLiteral("-p"), QStringLiteral("TVX_PDF")})
-                  .contains(QLatin1String("TVX_PDF"));
-}
-
-// Every attribute of a job as text (first value), through IPP Get-Job-Attributes.
-QMap<QString, QString> jobAttributes(int id)
-{
-    QMap<QString, QString> out;
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
-    if (!http)
-        return out;
-    ipp_t *req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-    const QByteArray uri = QByteArrayLiteral("ipp://localhost/jobs/") + QByteArray::number(id);
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.constData());
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "all");
-    ipp_t *resp = cupsDoRequest(http, req, "/");
-    for (ipp_attribute_t *a = resp ? ippFirstAttribute(resp) : nullptr; a; a = ippNextAttribute(resp)) {
-        if (!ippGetName(a))
-            continue;
-        QString v;
-        switch (ippGetValueTag(a)) {
-        case IPP_TAG_INTEGER:
-        case IPP_TAG_ENUM:
-            v = QString::number(ippGetInteger(a, 0));
-            break;
-        default:
-            v = QString::fromUtf8(ippGetString(a, 0, nullptr));
-        }
-        out.insert(QString::fromUtf8(ippGetName(a)), v);
-    }
-    ippDelete(resp);
-    httpClose(http);
-    return out;
-}
-
-int jobState(int id) { return jobAttributes(id).value(QStringLiteral("job-state")).toInt(); }
+int jobState(int id) { return CupsTest::auftragsAttribute(id).value(QStringLiteral("job-state")).toInt(); }
 
 // Page 1 of a PDF as a grey image at 40 dpi.
 QImage raster(const QString &pdfFile, const QString &dir)
 {
     const QString base = dir + QStringLiteral("/r") + QString::number(qHash(pdfFile));
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("40"),
+    CupsTest::werkzeug(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("40"),
                                          QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                          QStringLiteral("1"), QStringLiteral("-singlefile"), pdfFile, base});
     return QImage(base + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
@@ -130,15 +74,7 @@ private slots:
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QVERIFY(m_dir.isValid());
-        if (!cupsReady()) {
-            const QString script = qEnvironmentVariable("TVX_SOURCE_DIR") + QStringLiteral("/tools/start-cups.sh");
-            const QString log = runTool(QStringLiteral("bash"), {script});
-            if (!cupsReady()) {
-                if (qEnvironmentVariableIsSet("CI"))
-                    QFAIL(qPrintable(QStringLiteral("CUPS does not start: ") + log));
-                QSKIP(qPrintable(QStringLiteral("CUPS with TVX_PDF cannot be started here (needs root): ") + log));
-            }
-        }
+        TVX_CUPS_VORAUSSETZEN();
     }
 
     void listsWithCups()
@@ -175,17 +111,17 @@ private slots:
         QVERIFY(id > 0);
         QTRY_COMPARE_WITH_TIMEOUT(jobState(id), int(IPP_JSTATE_COMPLETED), 60000);
 
-        const auto attrs = jobAttributes(id);
+        const auto attrs = CupsTest::auftragsAttribute(id);
         QCOMPARE(attrs.value(QStringLiteral("job-name")), QStringLiteral("RechnungNr_4711"));
         QCOMPARE(attrs.value(QStringLiteral("copies")), QStringLiteral("2"));
         QVERIFY2(attrs.value(QStringLiteral("media")).contains(QLatin1String("a4"), Qt::CaseInsensitive),
                  qPrintable(attrs.value(QStringLiteral("media"))));
         QVERIFY(attrs.value(QStringLiteral("job-printer-uri")).endsWith(QLatin1String("/TVX_PDF")));
-        QVERIFY(runTool(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"),
+        QVERIFY(CupsTest::werkzeug(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"),
                                                    QStringLiteral("TVX_PDF")})
                     .contains(QStringLiteral("TVX_PDF-%1 ").arg(id)));
 
-        const QString out = kOut + QStringLiteral("/job_%1-RechnungNr_4711.pdf").arg(id);
+        const QString out = CupsTest::ausgabe(id, QStringLiteral("RechnungNr_4711"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 30000);
         // cups-pdf re-renders through Ghostscript, which drops the text layer,
         // so the arrived page is compared with the report's own PDF as a picture
@@ -213,10 +149,10 @@ private slots:
         QCOMPARE(job.printer, QStringLiteral("Default"));
         const int id = Print::printPdf(samplePdf(QStringLiteral("default.pdf")), job);
         QTRY_COMPARE_WITH_TIMEOUT(jobState(id), int(IPP_JSTATE_COMPLETED), 60000);
-        const auto attrs = jobAttributes(id);
+        const auto attrs = CupsTest::auftragsAttribute(id);
         QVERIFY(attrs.value(QStringLiteral("job-printer-uri")).endsWith(QLatin1String("/TVX_PDF")));
         QCOMPARE(attrs.value(QStringLiteral("copies")), QStringLiteral("1"));
-        QFile::remove(kOut + QStringLiteral("/job_%1-RechnungNr_4712.pdf").arg(id));
+        QFile::remove(CupsTest::ausgabe(id, QStringLiteral("RechnungNr_4712")));
     }
 
     // A queue whose PPD has paper bins: the list shows them, a job takes the chosen one.
@@ -234,14 +170,13 @@ private slots:
                 "*InputSlot Manual/Manuelle Zufuhr: \"\"\n*CloseUI: *InputSlot\n");
         f.close();
         int rc = 0;
-        const QString log = runTool(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("TVX_BINS"), QStringLiteral("-E"),
-                                                                QStringLiteral("-v"), QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), ppd,
+        const QString log = CupsTest::werkzeug(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("TVX_BINS"), QStringLiteral("-E"),
+                                                                QStringLiteral("-v"), CupsTest::geraet(), QStringLiteral("-P"), ppd,
                                                                 QStringLiteral("-o"), QStringLiteral("Label-default=1"),
-                                                                QStringLiteral("-o"), QStringLiteral("TitlePref-default=1")},
-                                    &rc);
+                                                                QStringLiteral("-o"), QStringLiteral("TitlePref-default=1")}, &rc, true);
         if (rc != 0)
             QSKIP(qPrintable(QStringLiteral("cannot add a test queue: ") + log));
-        auto cleanup = qScopeGuard([] { runTool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("TVX_BINS")}); });
+        auto cleanup = qScopeGuard([] { CupsTest::werkzeug(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("TVX_BINS")}); });
 
         QVERIFY(Print::printerNames().contains(QStringLiteral("TVX_BINS")));
         QCOMPARE(Print::binNames(QStringLiteral("TVX_BINS")),
@@ -253,10 +188,10 @@ private slots:
         job.title = QStringLiteral("RechnungNr_4713");
         const int id = Print::printPdf(samplePdf(QStringLiteral("bins.pdf")), job);
         QTRY_COMPARE_WITH_TIMEOUT(jobState(id), int(IPP_JSTATE_COMPLETED), 60000);
-        const auto attrs = jobAttributes(id);
+        const auto attrs = CupsTest::auftragsAttribute(id);
         QCOMPARE(attrs.value(QStringLiteral("InputSlot")), QStringLiteral("Lower"));
         QVERIFY(attrs.value(QStringLiteral("media")).contains(QLatin1String("letter"), Qt::CaseInsensitive));
-        QFile::remove(kOut + QStringLiteral("/job_%1-RechnungNr_4713.pdf").arg(id));
+        QFile::remove(CupsTest::ausgabe(id, QStringLiteral("RechnungNr_4713")));
     }
 
     void errors()

@@ -150,7 +150,7 @@ private slots:
 
         // group sums, reset per group, and the total
         const QString all = pdf::layoutText(file);
-        for (const QString g : {QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3"), QStringLiteral("G4")}) {
+        for (const QString &g : {QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3"), QStringLiteral("G4")}) {
             const QRegularExpression re(QStringLiteral("Summe Gruppe\\s+%1\\s+(\\S+)").arg(g));
             const auto m = re.match(all);
             QVERIFY2(m.hasMatch(), qPrintable(g));

@@ -2,6 +2,7 @@
 #include "richtext/trichtexttoolbar.h"
 
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTextBlock>
@@ -294,11 +295,18 @@ private slots:
     QTest::keyClicks(combo->lineEdit(), "Kein Font XY");
     QCOMPARE(w.formatAt(0).fontFamilies().toStringList(), QStringList{"Kein Font XY"});
     QCOMPARE(w.formatAt(5).fontFamilies().toStringList(), QStringList{"Arial"});
-    // an installed font chosen from the list
-    const int idx = combo->findText("DejaVu Sans");
-    QVERIFY(idx >= 0);
-    combo->setCurrentIndex(idx);
-    QCOMPARE(w.formatAt(2).fontFamilies().toStringList(), QStringList{"DejaVu Sans"});
+    // an installed font chosen from the list: whichever the machine has, so the
+    // test does not hang on one font package
+    QString installed;
+    for (const QString &family : QFontDatabase::families()) {
+      if (family != QLatin1String("Arial") && combo->findText(family) >= 0) {
+        installed = family;
+        break;
+      }
+    }
+    QVERIFY2(!installed.isEmpty(), "the font list offers no installed family");
+    combo->setCurrentIndex(combo->findText(installed));
+    QCOMPARE(w.formatAt(2).fontFamilies().toStringList(), QStringList{installed});
   }
 
   void alignment()

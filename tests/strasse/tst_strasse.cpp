@@ -16,12 +16,14 @@
 #include "output/u_uebersicht.h"
 #include "output/u_vorschau.h"
 #include "output/udm_rechnung_vorschau.h"
-#include "platform/core/dialogs.h"
+#include "tests/support/scripteddialogs.h"
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "platform/mail/mail.h"
 #include "platform/report/viewer.h"
 #include "platform/sql/sqlutil.h"
+#include "tests/support/cupstest.h"
+#include "tests/support/hauptfenster.h"
 #include "tests/support/mailaufnahme.h"
 #include "tests/support/testprogrammordner.h"
 
@@ -50,65 +52,24 @@
 
 namespace {
 
-const QString kSpool = QStringLiteral("/var/spool/cups-pdf/TVX");
 constexpr int kPeriode = 20120101;
-
-QString werkzeug(const QString &programm, const QStringList &argumente)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-    p.setProcessEnvironment(env);
-    p.start(programm, argumente);
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-bool cupsBereit()
-{
-    return werkzeug(QStringLiteral("lpstat"), {QStringLiteral("-r")}).contains(QLatin1String("is running"))
-           && werkzeug(QStringLiteral("lpstat"), {QStringLiteral("-p"), QStringLiteral("TVX_PDF")})
-                  .contains(QLatin1String("TVX_PDF"));
-}
-
-// CUPS with the cups-pdf printer, started when it is not running (needs root).
-bool cupsStarten()
-{
-    if (cupsBereit())
-        return true;
-    werkzeug(QStringLiteral("bash"), {qEnvironmentVariable("TVX_SOURCE_DIR") + QStringLiteral("/tools/start-cups.sh")});
-    return cupsBereit();
-}
 
 QString pdfText(const QString &datei)
 {
-    return werkzeug(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), datei, QStringLiteral("-")});
+    return CupsTest::werkzeug(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), datei, QStringLiteral("-")});
 }
 
 } // namespace
 
 // The program as main() builds it, on a program folder with the shipped test data.
-struct Programm {
-    TestProgrammordner ordner{TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen};
-    std::unique_ptr<TProgrammfenster> fenster;
-    Tfrm_main *m = nullptr;
+struct Programm : TestHauptfenster {
     TErfassung *e = nullptr;
     TUebersicht *u = nullptr;
 
     Programm()
     {
-        setProgrammordner(ordner.ordner());
-        QSettings st(FormStorage::organisation(), FormStorage::organisation());
-        st.clear();
-        st.setValue(QStringLiteral("Tfrm_main/cb_ersterstart_Checked"), QStringLiteral("0"));
-        st.sync();
-        fenster = std::make_unique<TProgrammfenster>();
-        m = fenster->main.get();
-        m->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m));
-        m->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m));
-        QVERIFY(!m->startupFailed());
+        if (QTest::currentTestFailed())
+            return;
         e = erfassung;
         QVERIFY(e);
         u = m->ts_uebersicht->findChild<TUebersicht *>();
@@ -119,13 +80,6 @@ struct Programm {
             e.zufuhr = QStringLiteral("Default");
         });
     }
-    ~Programm()
-    {
-        fenster.reset();
-        Sprache::clearRegistry();
-        setProgrammordner(QString());
-    }
-
     static QSqlDatabase db() { return dm_datenbank->Datenbank_Verbindung.db(); }
     static QVariant wert(const QString &sql, const QVariantMap &p = {}) { return TestProgrammordner::wert(db(), sql, p); }
     static int positionen() { return wert(QStringLiteral("select count(*) from Artikelpositionen")).toInt(); }
@@ -233,11 +187,7 @@ private slots:
 
     void roadOfAnInvoice()
     {
-        if (!cupsStarten()) {
-            if (qEnvironmentVariableIsSet("CI"))
-                QFAIL("CUPS does not start");
-            QSKIP("CUPS with TVX_PDF is not reachable here (starting it needs root)");
-        }
+        TVX_CUPS_VORAUSSETZEN();
         ScopedScriptedDialogs d;
         Programm p;
         if (QTest::currentTestFailed())
@@ -278,7 +228,7 @@ private slots:
 
         // --- "Drucken" on the cups-pdf printer
         const QString muster = QStringLiteral("job_*-RechnungNr_%1.pdf").arg(nummer);
-        const QStringList alteAuftraege = QDir(kSpool).entryList({muster}, QDir::Files);
+        const QStringList alteAuftraege = QDir(CupsTest::ausgabeOrdner()).entryList({muster}, QDir::Files);
         WEITER(Programm::klick(p.e->btn_rechnungdrucken));
         QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
         QCOMPARE(Programm::positionen(), vorher + 3);
@@ -289,14 +239,14 @@ private slots:
         QVERIFY(!p.e->pnl_details_re->isEnabled());
         QString auftrag;
         QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (const QString &f : QDir(kSpool).entryList({muster}, QDir::Files))
-                if (!alteAuftraege.contains(f) && QFileInfo(kSpool + '/' + f).size() > 1000)
-                    auftrag = kSpool + '/' + f;
+            for (const QString &f : QDir(CupsTest::ausgabeOrdner()).entryList({muster}, QDir::Files))
+                if (!alteAuftraege.contains(f) && QFileInfo(CupsTest::ausgabeOrdner() + '/' + f).size() > 1000)
+                    auftrag = CupsTest::ausgabeOrdner() + '/' + f;
             return !auftrag.isEmpty();
         }(), 60000);
         // cups-pdf renders the job again (its text is not extractable): one A4 page
-        QTRY_VERIFY_WITH_TIMEOUT(werkzeug(QStringLiteral("pdfinfo"), {auftrag}).contains(QRegularExpression("Pages:\\s+1\\n")), 10000);
-        QVERIFY(werkzeug(QStringLiteral("pdfinfo"), {auftrag}).contains(QLatin1String("A4")));
+        QTRY_VERIFY_WITH_TIMEOUT(CupsTest::werkzeug(QStringLiteral("pdfinfo"), {auftrag}).contains(QRegularExpression("Pages:\\s+1\\n")), 10000);
+        QVERIFY(CupsTest::werkzeug(QStringLiteral("pdfinfo"), {auftrag}).contains(QLatin1String("A4")));
         QFile::remove(auftrag);
 
         // --- the overview lists it first; "Bezahlt" marks all its rows
@@ -327,17 +277,17 @@ private slots:
         const QString zeilenVorher = Programm::wert(QStringLiteral(
             "select group_concat(ID_Artikelpositionen || ':' || Rechnungsbetrag || ':' || Farbmarkierung, ',') "
             "from Artikelpositionen where Rechnung_nr = %1").arg(nummer)).toString();
-        const QStringList ersteAuftraege = QDir(kSpool).entryList({muster}, QDir::Files);
+        const QStringList ersteAuftraege = QDir(CupsTest::ausgabeOrdner()).entryList({muster}, QDir::Files);
         WEITER(Programm::klick(p.u->btn_rechnung_drucken));
         QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
         QString nachdruck;
         QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (const QString &f : QDir(kSpool).entryList({muster}, QDir::Files))
-                if (!ersteAuftraege.contains(f) && QFileInfo(kSpool + '/' + f).size() > 1000)
-                    nachdruck = kSpool + '/' + f;
+            for (const QString &f : QDir(CupsTest::ausgabeOrdner()).entryList({muster}, QDir::Files))
+                if (!ersteAuftraege.contains(f) && QFileInfo(CupsTest::ausgabeOrdner() + '/' + f).size() > 1000)
+                    nachdruck = CupsTest::ausgabeOrdner() + '/' + f;
             return !nachdruck.isEmpty();
         }(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(werkzeug(QStringLiteral("pdfinfo"), {nachdruck}).contains(QRegularExpression("Pages:\\s+1\\n")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(CupsTest::werkzeug(QStringLiteral("pdfinfo"), {nachdruck}).contains(QRegularExpression("Pages:\\s+1\\n")), 10000);
         QFile::remove(nachdruck);
         QCOMPARE(Programm::wert(QStringLiteral(
                      "select group_concat(ID_Artikelpositionen || ':' || Rechnungsbetrag || ':' || Farbmarkierung, ',') "
@@ -487,8 +437,7 @@ private slots:
         if (fall == QLatin1String("emailordner")) {
             QVERIFY(QDir().mkpath(p.ordner.pfad(QStringLiteral("EMAILS"))));
         } else {
-            if (!cupsStarten())
-                QSKIP("CUPS with TVX_PDF is not reachable here: the second attempt is not printed");
+            TVX_CUPS_VORAUSSETZEN();
             p.m->einstellungenAendern([](TEinstellungen &e) { e.drucker = QStringLiteral("TVX_PDF"); });
         }
         d.clear();
