@@ -1,4 +1,4 @@
-#include "app/core/u_global.h"
+#include "services/u_global.h"
 #include "app/u_main.h"
 #include "app/u_programm.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <QMainWindow>
 
-#include "app/core/u_einstellungen.h"
+#include "services/u_einstellungen.h"
 #include <functional>
 
 class QCheckBox;

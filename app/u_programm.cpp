@@ -1,6 +1,6 @@
-#include "app/core/u_land.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_land.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "app/u_main.h"
 #include "app/u_programm.h"
 #include "data/u_dm_datenbank.h"
@@ -10,7 +10,7 @@
 #include "output/u_vorschau.h"
 #include "output/udm_rechnung_vorschau.h"
 #include "output/udm_rechnungen.h"
-#include "platform/core/screenfit.h"
+#include "platform/widgets/screenfit.h"
 #include "richtext/u_kopftext.h"
 #include "richtext/u_texteerfassen.h"
 

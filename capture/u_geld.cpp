@@ -1,6 +1,6 @@
 #include "capture/u_geld.h"
 
-#include "app/core/u_einstellungen.h"
+#include "services/u_einstellungen.h"
 #include "platform/core/errors.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 // The customer and article pickers of the capture tab.
 #include "capture/u_erfassung.h"
 
-#include "app/core/u_global.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_strings.h"
 #include "data/u_dm_datenbank.h"
-#include "platform/core/dialogs.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/core/guarded.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"

@@ -1,7 +1,7 @@
 #include "einvoice/u_erechnung.h"
 
-#include "app/core/u_global.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_strings.h"
 #include "data/u_dm_datenbank.h"
 #include "output/u_ecodes.h"
 #include "einvoice/u_eschema.h"

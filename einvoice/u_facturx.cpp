@@ -2,8 +2,8 @@
 #include "einvoice/u_erechnung.h"
 #include "einvoice/u_facturx.h"
 
-#include "app/core/u_global.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_strings.h"
 #include "output/u_rechnungsbericht.h"
 #include "output/udm_rechnungen.h"
 #include "platform/core/clock.h"

@@ -1,11 +1,11 @@
 #include "maintenance/u_datenbankinitialisieren.h"
 
-#include "app/core/u_global.h"
-#include "app/core/u_sicherung.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_sicherung.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "platform/core/clock.h"
-#include "platform/core/dialogs.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/core/guarded.h"
 #include "platform/sql/sqlutil.h"
 

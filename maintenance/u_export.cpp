@@ -1,8 +1,8 @@
 #include "maintenance/u_export.h"
 
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
-#include "platform/core/dialogs.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/core/guarded.h"
 
 #include <QApplication>

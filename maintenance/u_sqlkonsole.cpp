@@ -1,10 +1,10 @@
 #include "maintenance/u_sqlkonsole.h"
 
-#include "app/core/u_sicherung.h"
-#include "app/core/u_strings.h"
+#include "services/u_sicherung.h"
+#include "services/u_strings.h"
 #include "maintenance/u_export.h"
 #include "maintenance/u_exportformate.h"
-#include "platform/core/dialogs.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/core/guarded.h"
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"

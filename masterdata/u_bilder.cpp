@@ -1,6 +1,6 @@
 #include "masterdata/u_bilder.h"
 
-#include "app/core/u_global.h"
+#include "services/u_global.h"
 
 #include <QImage>
 #include <QImageReader>

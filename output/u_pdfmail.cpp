@@ -1,12 +1,12 @@
 #include "output/u_pdfmail.h"
 
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
-#include "app/core/u_sicherung.h"
-#include "app/core/u_strings.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
+#include "services/u_sicherung.h"
+#include "services/u_strings.h"
 #include "data/u_dm_datenbank.h"
 #include "output/udm_rechnungen.h"
-#include "platform/core/dialogs.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/mail/mail.h"
 
 #include <QDir>

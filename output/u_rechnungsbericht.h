@@ -4,7 +4,7 @@
 // handlers. The issued invoice (Tdm_rechnungen, table Artikelpositionen) and the
 // capture preview (Tdm_rechnung_vorschau, table ArtikelpositionenVorschau) each
 // own one; TBerichtsart says which.
-#include "app/core/u_einstellungen.h"
+#include "services/u_einstellungen.h"
 #include "capture/u_geld.h" // TRechnungssummen: what the totals block computed in the last pass
 #include "output/u_zahlcode.h"
 #include "platform/dataset/dataset.h"

@@ -1,12 +1,12 @@
 #include "output/u_storno.h"
 
-#include "app/core/u_global.h"
-#include "app/core/u_sicherung.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_sicherung.h"
+#include "services/u_strings.h"
 #include "capture/u_rechnungsnummer.h"
 #include "data/u_dm_datenbank.h"
 #include "platform/core/clock.h"
-#include "platform/core/dialogs.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/core/errors.h"
 #include "platform/sql/sqlutil.h"
 

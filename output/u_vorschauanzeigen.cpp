@@ -1,8 +1,8 @@
 #include "output/u_vorschauanzeigen.h"
 
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
-#include "app/core/u_strings.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
+#include "services/u_strings.h"
 #include "capture/u_ausstellen.h"
 #include "capture/u_erfassung.h"
 #include "capture/u_rechnungsnummer.h"

@@ -1,6 +1,6 @@
 #include "output/udm_rechnung_vorschau.h"
 
-#include "app/core/u_sprache.h"
+#include "services/u_sprache.h"
 #include "capture/u_geld.h"
 #include "output/u_vorschau.h"
 #include "platform/report/document.h"

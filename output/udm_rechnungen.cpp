@@ -1,9 +1,9 @@
 #include "output/udm_rechnungen.h"
 #include "output/u_pdfmail.h"
 
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "data/u_dm_datenbank.h"
 #include "output/u_vorschau.h"
 #include "platform/core/safefile.h"

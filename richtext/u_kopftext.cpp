@@ -1,8 +1,8 @@
 #include "richtext/u_kopftext.h"
 
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
 #include "platform/core/guarded.h"
 
 #include <QHBoxLayout>

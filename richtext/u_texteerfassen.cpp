@@ -1,8 +1,8 @@
 #include "richtext/u_texteerfassen.h"
 
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_einstellungen.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "platform/core/guarded.h"
 #include "platform/dataset/dataset.h"
 #include "richtext/richtextbinding.h"

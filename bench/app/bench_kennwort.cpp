@@ -4,8 +4,8 @@
 // reading its first page). Wall and processor time, median and spread of 9 runs.
 //
 //   bench_kennwort
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
 #include "app/u_kennwortdialog.h"
 #include "app/u_main.h"
 #include "app/u_programm.h"

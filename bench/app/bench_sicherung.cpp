@@ -5,8 +5,8 @@
 // Wall and processor time; ratios per round, median and range.
 //
 //   bench_sicherung [program folder with TORVANEXDB.mdb] [--runden N]
-#include "app/core/u_global.h"
-#include "app/core/u_sicherung.h"
+#include "services/u_global.h"
+#include "services/u_sicherung.h"
 #include "bench/data/grossedatenbank.h"
 #include "data/u_dm_datenbank.h"
 #include "platform/core/errors.h"

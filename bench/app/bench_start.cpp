@@ -9,9 +9,9 @@
 //
 //   bench_start [program folder]   (default: a new temporary folder with the
 //                                   large database generated into it)
-#include "app/core/u_global.h"
-#include "app/core/u_land.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_land.h"
+#include "services/u_strings.h"
 #include "app/u_main.h"
 #include "app/u_programm.h"
 #include "bench/data/grossedatenbank.h"

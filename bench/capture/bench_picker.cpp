@@ -6,7 +6,7 @@
 //
 //   bench_picker [articles]
 #include "tests/support/erfassungsumgebung.h"
-#include "app/core/u_strings.h"
+#include "services/u_strings.h"
 #include "capture/u_erfassung.h"
 #include "data/u_dm_datenbank.h"
 #include "platform/dataset/dataset.h"

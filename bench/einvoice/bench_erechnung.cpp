@@ -2,8 +2,8 @@
 // the XRechnung file, and the Factur-X file made from a plain PDF (rendered
 // again as PDF/A, attachment and metadata through qpdf) and from a PDF/A one.
 // Prints the milliseconds of each (median of 5). Goal: Factur-X under 500 ms.
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
 #include "einvoice/u_erechnung.h"
 #include "output/udm_rechnungen.h"
 #include "tests/support/testprogrammordner.h"

@@ -4,8 +4,8 @@
 // milliseconds of the row copy and of the whole save, and of the preview.
 // Goal: the whole save under 500 ms, the preview under 400 ms.
 #include "tests/support/erfassungsumgebung.h"
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
 #include "capture/u_ausstellen.h"
 #include "capture/u_erfassung.h"
 #include "output/u_vorschauanzeigen.h"

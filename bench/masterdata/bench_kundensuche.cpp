@@ -5,9 +5,9 @@
 // below 10 ms, 99th percentile below 30 ms.
 //
 //   bench_kundensuche [customers]      (TVX_ZERLEGEN=1: per keystroke and per step)
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
-#include "app/core/u_strings.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
+#include "services/u_strings.h"
 #include "bench/data/grossedatenbank.h"
 #include "data/u_dm_datenbank.h"
 #include "masterdata/u_kundenstammdaten.h"

@@ -4,8 +4,8 @@
 //
 //   bench_rechnung [folder]   also writes the shipped test invoices 1-10 and the
 //                             100-position invoice as PDFs into folder, for looking at.
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
 #include "output/udm_rechnungen.h"
 #include "tests/support/testprogrammordner.h"
 

@@ -1,14 +1,14 @@
 // Overview timings on the shipped data grown to 5 000 invoices of 4 positions:
 // opening all invoices, a title-click sort, setting a marker (with the reopening),
 // and cancelling one invoice. Prints milliseconds per step (median of 5).
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
-#include "app/core/u_strings.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
+#include "services/u_strings.h"
 #include "data/u_dm_datenbank.h"
 #include "output/u_storno.h"
 #include "output/u_uebersicht.h"
 #include "tests/support/scripteddialogs.h"
-#include "platform/core/radiogroup.h"
+#include "platform/widgets/radiogroup.h"
 #include "platform/dataset/dataset.h"
 #include "platform/sql/sqlutil.h"
 #include "tests/support/testprogrammordner.h"

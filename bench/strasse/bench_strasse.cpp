@@ -19,8 +19,8 @@
 //   TVX_PLAN=1         the overview query's plan
 
 #include "tests/support/erfassungsumgebung.h"
-#include "app/core/u_global.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_strings.h"
 #include "bench/data/grossedatenbank.h"
 #include "capture/u_ausstellen.h"
 #include "capture/u_erfassung.h"
@@ -34,7 +34,7 @@
 #include "platform/sql/sqlcipherdriver.h"
 #include "platform/core/clock.h"
 #include "tests/support/scripteddialogs.h"
-#include "platform/core/radiogroup.h"
+#include "platform/widgets/radiogroup.h"
 #include "platform/dataset/dataset.h"
 #include "platform/sql/sqlutil.h"
 

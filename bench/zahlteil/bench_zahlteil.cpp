@@ -8,8 +8,8 @@
 // Goal: the part adds less than 10 % to the invoice.
 //
 //   bench_zahlteil [runs]   (default 21)
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
 #include "output/udm_rechnungen.h"
 #include "platform/report/measure.h"
 #include "tests/support/rechnungseinstellungen.h"

@@ -1,5 +1,5 @@
 #include "platform/dataset/fieldbinding.h"
-#include "platform/core/dialogs.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/core/errors.h"
 #include "platform/core/guarded.h"
 #include "platform/dataset/dataset.h"

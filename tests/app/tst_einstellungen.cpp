@@ -2,10 +2,10 @@
 // loads into the record, every key survives a round trip, the controls of a
 // form stay bound to it, and the capture issues an invoice with nothing but
 // the record, no main window.
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "capture/u_ausstellen.h"
 #include "capture/u_erfassung.h"
 #include "capture/u_rechnungsnummer.h"
@@ -13,8 +13,8 @@
 #include "output/u_pdfmail.h"
 #include "output/u_vorschauanzeigen.h"
 #include "output/udm_rechnungen.h"
-#include "platform/core/dialogs.h"
-#include "platform/core/radiogroup.h"
+#include "platform/widgets/dialogs.h"
+#include "platform/widgets/radiogroup.h"
 #include "platform/sql/sqlutil.h"
 #include "tests/support/erfassungsumgebung.h"
 #include "tests/support/testprogrammordner.h"

@@ -1,11 +1,11 @@
 // The database password of the user's own: asked at start-up where one was
 // set, three tries, changed on the settings tab (both files, atomically), and
 // chosen at the first start of an installed program together with the company.
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
-#include "app/core/u_sicherung.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
+#include "services/u_sicherung.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "app/u_kennwortdialog.h"
 #include "app/u_main.h"
 #include "data/datenbankanlage.h"

@@ -1,5 +1,5 @@
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
 #include "capture/u_geld.h"
 #include "capture/u_rechnungsnummer.h"
 #include "platform/core/errors.h"

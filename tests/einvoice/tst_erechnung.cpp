@@ -4,9 +4,9 @@
 // refusal when data is missing.
 #include "../report/pdfwords.h"
 
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "data/u_dm_datenbank.h"
 #include "output/u_ecodes.h"
 #include "einvoice/u_erechnung.h"

@@ -4,10 +4,10 @@
 // laptop less its task bar), with QT_SCALE_FACTOR when set. Closing, placement,
 // Qt's own texts, captions that fit in every shipped language, focus and tab
 // order.
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "app/u_main.h"
 #include "app/u_programm.h"
 #include "capture/u_erfassung.h"
@@ -15,8 +15,8 @@
 #include "masterdata/u_artikelstammdaten.h"
 #include "masterdata/u_kundenstammdaten.h"
 #include "tests/support/scripteddialogs.h"
-#include "platform/core/radiogroup.h"
-#include "platform/core/screenfit.h"
+#include "platform/widgets/radiogroup.h"
+#include "platform/widgets/screenfit.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/displayformat.h"
 #include "platform/report/document.h"

@@ -1,9 +1,9 @@
 // Issuing a captured invoice ("Drucken", "Email ") and the capture preview,
 // driven through the real capture tab of the main window.
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "app/u_main.h"
 #include "capture/u_ausstellen.h"
 #include "capture/u_erfassung.h"

@@ -2,12 +2,12 @@
 // issuing one invoice after the other by e-mail through the capture tab until
 // it is killed. Each issued invoice has one position (H200 x 1) for customer 1.
 //   tvx_killarbeiter <program folder> <mail program>
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
 #include "app/u_main.h"
 #include "app/u_programm.h"
 #include "capture/u_erfassung.h"
-#include "platform/core/dialogs.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/mail/mail.h"
 
 #include <QApplication>

@@ -19,10 +19,10 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include "app/core/u_land.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
-#include "platform/core/dialogs.h"
+#include "services/u_land.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
+#include "platform/widgets/dialogs.h"
 #include "platform/core/errors.h"
 #include "platform/core/guarded.h"
 #include "platform/core/safefile.h"

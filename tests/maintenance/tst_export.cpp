@@ -1,5 +1,5 @@
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
 #include "maintenance/u_export.h"
 #include "maintenance/u_exportformate.h"
 #include "tests/support/scripteddialogs.h"

@@ -1,10 +1,10 @@
 #pragma once
 // Helpers of the master-data window tests: real key and mouse events, and a
 // screenshot when TVX_BILDER names a folder.
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "tests/support/testprogrammordner.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The article window and the article pictures on the shipped test data.
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "capture/u_erfassung.h"
 #include "data/u_dm_datenbank.h"
 #include "masterdata/u_artikelstammdaten.h"

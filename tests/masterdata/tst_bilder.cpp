@@ -1,5 +1,5 @@
 // Picture references, fitting and the file-choice rule, on real files.
-#include "app/core/u_global.h"
+#include "services/u_global.h"
 #include "masterdata/u_bilder.h"
 
 #include <QDir>

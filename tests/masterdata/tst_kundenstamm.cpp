@@ -1,7 +1,7 @@
 // The customer window on the shipped test data, driven by keys and clicks.
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "capture/u_erfassung.h"
 #include "data/u_dm_datenbank.h"
 #include "masterdata/u_kundenstammdaten.h"

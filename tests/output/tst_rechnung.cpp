@@ -2,9 +2,9 @@
 // through CUPS and the preview window.
 #include "../report/pdfwords.h"
 
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "data/u_dm_datenbank.h"
 #include "output/u_vorschau.h"
 #include "output/udm_rechnung_vorschau.h"

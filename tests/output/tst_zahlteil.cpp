@@ -3,9 +3,9 @@
 // QR-bill guidelines, EPC069-12 and the printed total.
 #include "../report/pdfwords.h"
 
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "data/u_dm_datenbank.h"
 #include "output/u_ecodes.h"
 #include "output/u_zahlcode.h"

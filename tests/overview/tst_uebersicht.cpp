@@ -1,9 +1,9 @@
 // The overview tab, PDF filing, the e-mail hand-over and cancellation invoices,
 // on the shipped test data (invoices 1-10 of period 20120101, 7 cancels 4).
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "data/u_dm_datenbank.h"
 #include "app/u_main.h"
 #include "einvoice/u_erechnung.h"
@@ -15,7 +15,7 @@
 #include "platform/core/clock.h"
 #include "tests/support/scripteddialogs.h"
 #include "platform/core/safefile.h"
-#include "platform/core/radiogroup.h"
+#include "platform/widgets/radiogroup.h"
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "platform/mail/mail.h"

@@ -1,5 +1,5 @@
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
 #include "platform/dataset/dataset.h"
 #include "platform/rtf/rtf.h"
 #include "platform/sql/sqlutil.h"

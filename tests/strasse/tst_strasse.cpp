@@ -3,10 +3,10 @@
 // the real controls. Capture, preview, print on the cups-pdf printer, overview,
 // marker, filed PDF, e-mail through a recording stand-in for xdg-email,
 // cancellation; and the failures on the way, each rolled back and logged.
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
-#include "app/core/u_strings.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
+#include "services/u_strings.h"
 #include "app/u_main.h"
 #include "app/u_programm.h"
 #include "capture/u_erfassung.h"

@@ -2,7 +2,7 @@
 // The capture tab's environment for tests that build the tab without the
 // program's wiring: a settings record of their own, the master-data windows
 // recorded instead of shown, the text dialogs as the test scripts them.
-#include "app/core/u_einstellungen.h"
+#include "services/u_einstellungen.h"
 #include "capture/u_erfassung.h"
 
 #include "richtext/u_kopftext.h"

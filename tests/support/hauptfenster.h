@@ -3,11 +3,11 @@
 // data: settings cleared (first-start dialog off), the main window shown and
 // active. Tests derive their own fixture from it; a failed start-up is a
 // failed check, so callers test QTest::currentTestFailed() after constructing.
-#include "app/core/u_sprache.h"
+#include "services/u_sprache.h"
 #include "app/u_main.h"
 #include "app/u_programm.h"
-#include "app/core/u_einstellungen.h"
-#include "app/core/u_global.h"
+#include "services/u_einstellungen.h"
+#include "services/u_global.h"
 #include "tests/support/testprogrammordner.h"
 
 #include <QMap>

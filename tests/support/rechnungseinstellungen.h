@@ -3,8 +3,8 @@
 // (whose defaults are those of the shipped program: Austrian VAT rates, no
 // Swiss rounding, letterhead printed), for tests that render invoices without
 // a main window.
-#include "app/core/u_global.h"
-#include "app/core/u_sprache.h"
+#include "services/u_global.h"
+#include "services/u_sprache.h"
 
 #include <QString>
 

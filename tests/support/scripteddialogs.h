@@ -2,7 +2,7 @@
 // Scripted dialogs for a test's scope. A question the test queued no answer for
 // fails the test: the silent "No" it would get used to hide a dialog the test
 // did not expect, or an expected one that never came.
-#include "platform/core/dialogs.h"
+#include "platform/widgets/dialogs.h"
 
 #include <QtTest>
 

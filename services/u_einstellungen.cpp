@@ -1,4 +1,4 @@
-#include "app/core/u_einstellungen.h"
+#include "services/u_einstellungen.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -11,7 +11,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
-#include "platform/core/radiogroup.h"
+#include "platform/widgets/radiogroup.h"
 
 QString EinstellungDef::property() const
 {

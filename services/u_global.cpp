@@ -1,4 +1,4 @@
-#include "app/core/u_global.h"
+#include "services/u_global.h"
 
 #include <QFile>
 #include <QStandardPaths>

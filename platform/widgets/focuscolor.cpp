@@ -1,4 +1,4 @@
-#include "platform/core/focuscolor.h"
+#include "platform/widgets/focuscolor.h"
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "app/core/u_land.h"
+#include "services/u_land.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "platform/core/radiogroup.h"
+#include "platform/widgets/radiogroup.h"
 #include <QGridLayout>
 #include <QRadioButton>
 

@@ -1,4 +1,4 @@
-#include "platform/core/screenfit.h"
+#include "platform/widgets/screenfit.h"
 
 #include <QApplication>
 #include <QDialog>

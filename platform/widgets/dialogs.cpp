@@ -1,4 +1,4 @@
-#include "platform/core/dialogs.h"
+#include "platform/widgets/dialogs.h"
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>

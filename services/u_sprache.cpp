@@ -1,5 +1,5 @@
-#include "app/core/u_sprache.h"
-#include "app/core/u_global.h"
+#include "services/u_sprache.h"
+#include "services/u_global.h"
 
 #include <map>
 
@@ -26,8 +26,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
-#include "app/core/u_global.h"
-#include "app/core/u_strings.h"
+#include "services/u_global.h"
+#include "services/u_strings.h"
 #include "platform/ini/inifile.h"
 
 QString MwStKuerzel = QStringLiteral("MwSt");

@@ -1,4 +1,4 @@
-#include "app/core/u_strings.h"
+#include "services/u_strings.h"
 #include "platform/core/errors.h"
 
 #include <QDebug>

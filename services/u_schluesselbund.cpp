@@ -1,4 +1,4 @@
-#include "app/core/u_schluesselbund.h"
+#include "services/u_schluesselbund.h"
 
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
