@@ -25,6 +25,7 @@ PACKAGES=(
   qtkeychain-qt6-dev
   debhelper dpkg-dev lintian appstream
   ccache
+  postgresql-15 libqt6sql6-psql
 )
 
 missing=()
@@ -75,6 +76,12 @@ case "$MODE" in
   test)
     echo "== starting the CUPS test printer"
     bash "$ROOT/tools/start-cups.sh"
+    echo "== starting the PostgreSQL test server"
+    PGDIR="$(mktemp -d /tmp/tvx-postgres.XXXXXX)"
+    trap 'bash "$ROOT/tools/stop-postgres.sh" "$PGDIR"' EXIT
+    bash "$ROOT/tools/start-postgres.sh" "$PGDIR" 55432
+    # the server tests run (never skip) when these are set
+    source "$PGDIR/env"
     echo "== running every test"
     cd "$BUILD"
     ctest --output-on-failure --timeout 900
