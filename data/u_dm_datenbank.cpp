@@ -4,6 +4,7 @@
 #include "data/u_kennwort.h"
 #include "platform/core/errors.h"
 #include "platform/sql/sqlcipherdriver.h"
+#include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
 
 #include <QHash>
@@ -145,9 +146,30 @@ TDatenbankVerbindung::~TDatenbankVerbindung()
     QSqlDatabase::removeDatabase(m_name);
 }
 
+// The Qt connection of this name with the given driver kind: a connection
+// that was opened on the other kind before is replaced.
+static void treiberWaehlen(const QString &name, bool eigen, bool server)
+{
+    if (!eigen || !QSqlDatabase::contains(name))
+        return;
+    if (isPostgres(QSqlDatabase::database(name, false)) == server)
+        return;
+    QSqlDatabase::removeDatabase(name);
+    if (!server)
+        SqlCipherDriver::addDatabase(name);
+}
+
+void TDatenbankVerbindung::OpenServer(const PgZugang &zugang, const QString &passwort)
+{
+    Close();
+    treiberWaehlen(m_name, m_eigen, true);
+    openPostgres(m_name, zugang, passwort);
+}
+
 void TDatenbankVerbindung::Open()
 {
     Close();
+    treiberWaehlen(m_name, m_eigen, false);
     const TVerbindungsangaben a = VerbindungstextZerlegen(ConnectionString);
     if (KlartextVerschluesseln && !a.Passwort.isEmpty() && isPlainDatabase(a.Datenquelle))
         encryptPlainDatabase(a.Datenquelle, a.Passwort);
@@ -241,6 +263,15 @@ void Tdm_datenbank::VerbindungenOeffnen(const QString &programmordner)
 {
     Datenbank_Verbindung.ConnectionString = HauptVerbindungstext(programmordner);
     Datenbank_Verbindung.Open();
+    HauptdateiNachziehen();
+    Datenbank_Verbindung_Lokal.ConnectionString = LokalVerbindungstext(programmordner);
+    Datenbank_Verbindung_Lokal.Open();
+}
+
+void Tdm_datenbank::VerbindungenOeffnen(const QString &programmordner, const PgZugang &server,
+                                        const QString &passwort)
+{
+    Datenbank_Verbindung.OpenServer(server, passwort);
     HauptdateiNachziehen();
     Datenbank_Verbindung_Lokal.ConnectionString = LokalVerbindungstext(programmordner);
     Datenbank_Verbindung_Lokal.Open();
@@ -360,9 +391,13 @@ bool erstesErgebnis(QSqlQuery &q)
     return false;
 }
 
-int neueId(const TDatenbankVerbindung &v, const QString &sql)
+int neueId(const TDatenbankVerbindung &v, const QString &sql, const QString &tabelle)
 {
-    QSqlQuery q = prepareQuery(offeneVerbindung(v), sql);
+    const QSqlDatabase db = offeneVerbindung(v);
+    // several workstations: the key stays the largest plus one only while the
+    // others wait for this transaction
+    nummernSperren(db, Nummernkreis::Schluessel, tabellenSchluessel(tabelle));
+    QSqlQuery q = prepareQuery(db, sql);
     Abschluss ende{q};
     if (!erstesErgebnis(q))
         return -1;
@@ -401,19 +436,31 @@ int Tdm_datenbank::ProtokollLoeschen(const QDateTime &pdatum)
 
 int NeueIdPositionen()
 {
-    return neueId(modul().Datenbank_Verbindung, Tdm_datenbank::SQL_qry_Artikelpositionen_Neue_ID_Ermitteln);
+    return neueId(modul().Datenbank_Verbindung, Tdm_datenbank::SQL_qry_Artikelpositionen_Neue_ID_Ermitteln,
+                  QStringLiteral("Artikelpositionen"));
 }
 
 int NeueIdVorschau()
 {
+    const QSqlDatabase db = offeneVerbindung(modul().Datenbank_Verbindung);
+    if (isPostgres(db)) {
+        // preview rows only need distinct keys, and the preview waits for the
+        // user: a sequence serves without a lock held meanwhile
+        QSqlQuery q(db);
+        execQuery(q, QStringLiteral("SELECT nextval('artikelpositionenvorschau_id')"));
+        const int id = q.next() ? q.value(0).toInt() : -1;
+        q.finish();
+        return id;
+    }
     return neueId(modul().Datenbank_Verbindung,
-                  Tdm_datenbank::SQL_qry_ArtikelpositionenVorschau_Neue_ID_Ermitteln);
+                  Tdm_datenbank::SQL_qry_ArtikelpositionenVorschau_Neue_ID_Ermitteln,
+                  QStringLiteral("ArtikelpositionenVorschau"));
 }
 
 int NeueIdLokal()
 {
     return neueId(modul().Datenbank_Verbindung_Lokal,
-                  Tdm_datenbank::SQL_qry_Artikelpositionen_Lokal_Neue_ID_Ermitteln);
+                  Tdm_datenbank::SQL_qry_Artikelpositionen_Lokal_Neue_ID_Ermitteln, QStringLiteral("Artikelpositionen"));
 }
 
 void LadeArtikel(const QString &artikel, TArtikelDaten &d)

@@ -93,7 +93,8 @@ void btn_re_vorschauClick(TErfassung &e)
     TransactionGuard transaktion(dm_datenbank->Datenbank_Verbindung.db());
     try {
         // A10
-        const int nummer = RechnungsnummerErmitteln(AktuelleFirma, periode);
+        // the preview waits for the user: it must not hold other workstations' numbering
+        const int nummer = RechnungsnummerErmitteln(AktuelleFirma, periode, false);
         if (nummer == -1)
             throw ETestException(txt("ex_6"));
         // A11-A13

@@ -25,7 +25,7 @@ PACKAGES=(
   qtkeychain-qt6-dev
   debhelper dpkg-dev lintian appstream
   ccache
-  postgresql-15 libqt6sql6-psql
+  postgresql-15 libqt6sql6-psql libpq-dev
 )
 
 missing=()
