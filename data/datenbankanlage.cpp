@@ -264,7 +264,7 @@ void ServerAnlegen(QSqlDatabase db)
                                  q.lastError().nativeErrorCode());
     }
     // keys of the preview rows (see NeueIdVorschau)
-    if (!q.exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS artikelpositionenvorschau_id")))
+    if (!q.exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS artikelpositionenvorschau_schluessel")))
         throw EDatabaseError(sqlErrorText(q.lastError()));
     q.finish();
     UebersichtEinrichten(db);

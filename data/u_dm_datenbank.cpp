@@ -447,7 +447,7 @@ int NeueIdVorschau()
         // preview rows only need distinct keys, and the preview waits for the
         // user: a sequence serves without a lock held meanwhile
         QSqlQuery q(db);
-        execQuery(q, QStringLiteral("SELECT nextval('artikelpositionenvorschau_id')"));
+        execQuery(q, QStringLiteral("SELECT nextval('artikelpositionenvorschau_schluessel')"));
         const int id = q.next() ? q.value(0).toInt() : -1;
         q.finish();
         return id;

@@ -33,6 +33,8 @@ QSqlDatabase openPostgres(const QString &connectionName, const PgZugang &z, cons
                              db.lastError().nativeErrorCode());
     }
     QSqlQuery q(db);
+    // notices (long constraint names shortened, "already exists") are no news
+    execQuery(q, QStringLiteral("SET client_min_messages = warning"));
     const QByteArray zone = QTimeZone::systemTimeZoneId();
     if (!zone.isEmpty()) {
         // a zone name is no SQL; bound values cannot stand in SET
@@ -51,7 +53,8 @@ bool pgInTransaction(const QSqlDatabase &db)
     if (!isPostgres(db) || !db.isOpen())
         return false;
     const QVariant h = db.driver()->handle();
-    if (qstrcmp(h.typeName(), "PGconn*") != 0)
+    // Qt names the type by libpq's struct tag
+    if (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)
         return false;
     auto *conn = *static_cast<PGconn *const *>(h.data());
     if (!conn)
