@@ -11,6 +11,7 @@
 #include "platform/core/dialogs.h"
 #include "platform/core/errors.h"
 #include "platform/dataset/dataset.h"
+#include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
 
 #include <QDateEdit>
@@ -174,7 +175,7 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
     // insert serves the whole invoice (a dataset would prepare it per row), and
     // the article check asks only whether the article exists
     QStringList tabellenspalten;
-    const QSqlRecord satz = db.record(tabelle);
+    const QSqlRecord satz = db.record(katalogName(db, tabelle));
     for (int i = 0; i < satz.count(); ++i)
         tabellenspalten << satz.fieldName(i);
     if (tabellenspalten.isEmpty())

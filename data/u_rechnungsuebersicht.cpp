@@ -168,7 +168,10 @@ QString funktionServer()
         betroffen << QStringLiteral("%1 = OLD.%1").arg(m);
     }
     for (const QString &s : kSchluessel + kGroesste)
-        vergleich << QStringLiteral("NEW.%1 IS NOT DISTINCT FROM OLD.%1").arg(s);
+        // as text: a change of case alone is a change, as on the file
+        vergleich << QStringLiteral("NEW.%1::text IS NOT DISTINCT FROM OLD.%1::text").arg(s);
+    // The texts are taken from the newest position: a change of case alone
+    // shows, as the grouping over the positions shows it.
     // Two workstations may touch the same line at once (markers): the line of
     // one invoice is kept by one transaction at a time, so "insert when
     // missing" cannot create it twice.
@@ -188,7 +191,8 @@ QString funktionServer()
                "    %6\n"
                "    INSERT INTO Rechnungsuebersicht (%7, Positionen) SELECT %8, 0\n"
                "      WHERE NOT EXISTS (SELECT 1 FROM Rechnungsuebersicht WHERE %9);\n"
-               "    UPDATE Rechnungsuebersicht SET Positionen = Positionen + 1, %10 WHERE %9;\n"
+               "    UPDATE Rechnungsuebersicht SET Positionen = Positionen + 1, %10,\n"
+               "      Name_EKU = NEW.Name_EKU, ZahlungsStatus = NEW.ZahlungsStatus, Hinweis = NEW.Hinweis WHERE %9;\n"
                "  END IF;\n"
                "  RETURN NULL;\n"
                "END\n"

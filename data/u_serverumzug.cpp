@@ -48,7 +48,7 @@ void wertAnhaengen(QByteArray &out, const QVariant &v)
 QStringList spaltenVon(QSqlDatabase db, const QString &tabelle)
 {
     QStringList s;
-    const QSqlRecord r = db.record(tabelle);
+    const QSqlRecord r = db.record(katalogName(db, tabelle));
     for (int i = 0; i < r.count(); ++i)
         s << r.fieldName(i).toLower();
     return s;
@@ -62,6 +62,8 @@ Tabellenstand TabelleZaehlen(QSqlDatabase db, const QString &tabelle, QStringLis
     st.tabelle = tabelle.toLower();
     if (spalten.isEmpty())
         spalten = spaltenVon(db, tabelle);
+    if (spalten.isEmpty())
+        throw EDatabaseError(QStringLiteral("Tabelle %1 nicht gefunden").arg(tabelle));
     spalten.sort(); // the same order on both sides, whatever order the columns have
     QSqlQuery q(db);
     q.setForwardOnly(true);

@@ -48,6 +48,11 @@ QSqlDatabase openPostgres(const QString &connectionName, const PgZugang &z, cons
 
 bool isPostgres(const QSqlDatabase &db) { return db.driverName() == QLatin1String("QPSQL"); }
 
+QString katalogName(const QSqlDatabase &db, const QString &tabelle)
+{
+    return isPostgres(db) ? tabelle.toLower() : tabelle;
+}
+
 bool pgInTransaction(const QSqlDatabase &db)
 {
     if (!isPostgres(db) || !db.isOpen())

@@ -22,6 +22,11 @@ QSqlDatabase openPostgres(const QString &connectionName, const PgZugang &zugang,
 
 bool isPostgres(const QSqlDatabase &db);
 
+// A table name as the driver's catalogue look-ups (record(), primaryIndex())
+// need it: the server folds unquoted names to lower case, the QPSQL look-up
+// does not.
+QString katalogName(const QSqlDatabase &db, const QString &tabelle);
+
 // Transaction state of a server connection (libpq's own view, so a BEGIN typed
 // into the SQL console counts too).
 bool pgInTransaction(const QSqlDatabase &db);
