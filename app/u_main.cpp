@@ -406,6 +406,7 @@ void Tfrm_main::buildEinstellungenTab()
     ed_db_host = named(new QLineEdit(p6), QStringLiteral("ed_db_host"));
     ed_db_port = named(new QSpinBox(p6), QStringLiteral("ed_db_port"));
     ed_db_port->setRange(1, 65535);
+    ed_db_port->setMaximumWidth(110);
     ed_db_name = named(new QLineEdit(p6), QStringLiteral("ed_db_name"));
     ed_db_benutzer = named(new QLineEdit(p6), QStringLiteral("ed_db_benutzer"));
     btn_verbindungtesten = named(new QPushButton(QStringLiteral("Verbindung testen"), p6),

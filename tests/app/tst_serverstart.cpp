@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlQuery>
@@ -112,6 +113,8 @@ private slots:
         QCOMPARE(fragen, 2);
         QVERIFY2(p.f->lbl_verbindung->text().startsWith(txt("kw_58").section(QLatin1Char('%'), 0, 0)),
                  qPrintable(p.f->lbl_verbindung->text()));
+        if (auto *scroll = p.f->ts_einstellungen->findChild<QScrollArea *>())
+            scroll->ensureWidgetVisible(p.f->lbl_verbindung);
         if (qEnvironmentVariableIsSet("TVX_BILDER"))
             p.f->grab().save(qEnvironmentVariable("TVX_BILDER") + QStringLiteral("/einstellungen_server.png"));
         // a wrong port: the server's own answer
