@@ -164,11 +164,17 @@ void TDatenbankVerbindung::OpenServer(const PgZugang &zugang, const QString &pas
     Close();
     treiberWaehlen(m_name, m_eigen, true);
     openPostgres(m_name, zugang, passwort);
+    m_server = true;
+    m_zugang = zugang;
+    m_kennwort = passwort;
 }
 
 void TDatenbankVerbindung::Open()
 {
     Close();
+    m_server = false;
+    m_kennwort.fill(QLatin1Char(' '));
+    m_kennwort.clear();
     treiberWaehlen(m_name, m_eigen, false);
     const TVerbindungsangaben a = VerbindungstextZerlegen(ConnectionString);
     if (KlartextVerschluesseln && !a.Passwort.isEmpty() && isPlainDatabase(a.Datenquelle))

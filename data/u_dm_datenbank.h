@@ -63,6 +63,11 @@ public:
     void OpenServer(const PgZugang &zugang, const QString &passwort);
     void Close(); // never throws
     bool Connected() const;
+    // Opened on a server: how to reach it, and the password a backup by
+    // pg_dump needs (kept in memory only, for this session).
+    bool IstServer() const { return m_server; }
+    PgZugang ServerZugang() const { return m_zugang; }
+    QString ServerKennwort() const { return m_kennwort; }
 
     // The Qt connection every dataset on this connection uses.
     QSqlDatabase db() const;
@@ -71,6 +76,9 @@ public:
 private:
     QString m_name;
     bool m_eigen = false; // this object added the Qt connection and removes it
+    bool m_server = false;
+    PgZugang m_zugang;
+    QString m_kennwort;
 };
 
 // ---- records -------------------------------------------------------------------

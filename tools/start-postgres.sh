@@ -35,10 +35,7 @@ fi
 if [[ ! -f "$DIR/env" ]]; then
   PW="$(head -c 18 /dev/urandom | base64 | tr -d '/+=')"
   # the password goes in on stdin, never as an argument
-  printf "CREATE ROLE tvx LOGIN CREATEDB PASSWORD '%s';\nCREATE DATABASE tvx OWNER tvx;\n\\\\c tvx\nCREATE EXTENSION IF NOT EXISTS citext SCHEMA public;\n" "$PW" \
-    | als "$BIN/psql" -q -X -v ON_ERROR_STOP=1 -h "$DIR" -p "$PORT" -U postgres -d postgres >/dev/null
-  # every new database brings the extension with it
-  printf "\\\\c template1\nCREATE EXTENSION IF NOT EXISTS citext SCHEMA public;\n" \
+  printf "CREATE ROLE tvx LOGIN CREATEDB PASSWORD '%s';\nCREATE DATABASE tvx OWNER tvx;\n" "$PW" \
     | als "$BIN/psql" -q -X -v ON_ERROR_STOP=1 -h "$DIR" -p "$PORT" -U postgres -d postgres >/dev/null
   umask 077
   cat >"$DIR/env.neu" <<ENV

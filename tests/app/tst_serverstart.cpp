@@ -5,6 +5,10 @@
 // connection. Skips only when TVX_PG_HOST is absent.
 #include "app/core/u_einstellungen.h"
 #include "app/core/u_global.h"
+#include "app/core/u_sicherung.h"
+#include "data/datenbankanlage.h"
+#include "data/u_serverumzug.h"
+#include "platform/core/clock.h"
 #include "app/core/u_sprache.h"
 #include "app/core/u_strings.h"
 #include "app/u_kennwortdialog.h"
@@ -16,7 +20,9 @@
 #include "tests/support/testprogrammordner.h"
 #include "tests/support/testserver.h"
 
+#include <QDir>
 #include <QLabel>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -121,6 +127,36 @@ private slots:
         p.f->ed_db_port->setValue(1);
         QTest::mouseClick(p.f->btn_verbindungtesten, Qt::LeftButton);
         QVERIFY2(p.f->lbl_verbindung->text().contains(QStringLiteral(":1 ")), qPrintable(p.f->lbl_verbindung->text()));
+
+        // the weekday backup is a pg_dump archive under the usual name; it restores
+        Tagessicherung();
+        const QDir tag(p.ordner.pfad(QStringLiteral("Sicherungen/") + Wochentagsordner(Clock::today())));
+        const QStringList sicherungen = tag.entryList({QStringLiteral("Torvanex*.mdb")}, QDir::Files);
+        QCOMPARE(sicherungen.size(), 1);
+        QFile archiv(tag.filePath(sicherungen.first()));
+        QVERIFY(archiv.open(QIODevice::ReadOnly));
+        QCOMPARE(archiv.read(5), QByteArray("PGDMP"));
+        archiv.close();
+        {
+            TestServer zurueck;
+            QProcess r;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PGPASSWORD"), TestServer::passwort());
+            r.setProcessEnvironment(env);
+            const PgZugang z = zurueck.zugang();
+            r.start(qEnvironmentVariable("TVX_PG_BIN") + QStringLiteral("/pg_restore"),
+                    {QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"), QStringLiteral("-h"), z.host,
+                     QStringLiteral("-p"), QString::number(z.port), QStringLiteral("-U"), z.benutzer,
+                     QStringLiteral("-d"), z.datenbank, archiv.fileName()});
+            QVERIFY(r.waitForFinished(120000));
+            QVERIFY2(r.exitCode() == 0, r.readAllStandardError().constData());
+            QSqlDatabase b = zurueck.oeffnen(QStringLiteral("zurueck"));
+            for (const QString &t : Datenbank::Tabellen(db)) {
+                const auto x = Datenbank::TabelleZaehlen(db, t), y = Datenbank::TabelleZaehlen(b, t);
+                QCOMPARE(y.zeilen, x.zeilen);
+                QVERIFY2(x.pruefsumme == y.pruefsumme, qPrintable(t));
+            }
+        }
 
         // choosing the file is stored for the next start
         // on the indicator: a radio button takes clicks on its circle and text only

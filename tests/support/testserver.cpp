@@ -37,7 +37,7 @@ TestServer::TestServer()
         QSqlDatabase db = openPostgres(name, verwaltung(), passwort());
         QSqlQuery q(db);
         q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_datenbank));
-        // template1 carries citext (tools/start-postgres.sh)
+        // empty: citext is a trusted extension, its owner creates it with the schema
         execQuery(q, QStringLiteral("CREATE DATABASE %1").arg(m_datenbank));
         q.finish();
         db.close();
