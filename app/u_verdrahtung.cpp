@@ -14,6 +14,7 @@
 #include "output/u_vorschauanzeigen.h"
 #include "output/udm_rechnungen.h"
 #include "platform/core/guarded.h"
+#include "platform/dataset/dataset.h"
 #include "platform/core/radiogroup.h"
 #include "richtext/u_kopftext.h"
 #include "richtext/u_texteerfassen.h"
@@ -53,6 +54,8 @@ void ERechnungVerdrahten()
 
 void verdrahten()
 {
+    // a post refused for another workstation's change speaks the user's language
+    Dataset::updateConflictText = [] { return txt("kw_61"); };
     Tfrm_main *m = frm_main;
     m->onErsterStartSprache = [m] {
         frm_land->setUebernahmeZiel([m](int index) { m->rg_sprache->setItemIndex(index); });

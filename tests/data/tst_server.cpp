@@ -8,6 +8,7 @@
 #include "data/u_rechnungsuebersicht.h"
 #include "data/u_serverumzug.h"
 #include "platform/core/errors.h"
+#include "platform/dataset/dataset.h"
 #include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
 #include "tests/support/testprogrammordner.h"
@@ -51,6 +52,39 @@ void uebersichtPruefen(QSqlDatabase db)
 
 QString arbeiter() { return QStringLiteral(TVX_SERVERARBEITER); }
 
+// Two workstations edit customer 1 at once, each on its own connection.
+void keineVerlorenenAenderungen(QSqlDatabase a, QSqlDatabase b)
+{
+    auto oeffnen = [](QSqlDatabase db) {
+        auto *d = new Dataset(db);
+        d->setSql(QStringLiteral("select * from Kundenstamm where Firma = 1 and Kunde = 1"));
+        d->setKeyFields({QStringLiteral("Firma"), QStringLiteral("Kunde")});
+        d->open();
+        return std::unique_ptr<Dataset>(d);
+    };
+    auto erster = oeffnen(a), zweiter = oeffnen(b);
+    erster->edit();
+    erster->setValue(QStringLiteral("Name_KU"), QStringLiteral("Erster Platz"));
+    erster->setValue(QStringLiteral("Ort"), QStringLiteral("Salzburg"));
+    erster->post();
+    // the second changes the same column from what it read: refused, the typing kept
+    zweiter->edit();
+    zweiter->setValue(QStringLiteral("Name_KU"), QStringLiteral("Zweiter Platz"));
+    QVERIFY_THROWS_EXCEPTION(EUpdateConflict, zweiter->post());
+    QCOMPARE(zweiter->state(), Dataset::State::Edit);
+    QCOMPARE(zweiter->value(QStringLiteral("Name_KU")).toString(), QStringLiteral("Zweiter Platz"));
+    QCOMPARE(wert(a, QStringLiteral("select Name_KU from Kundenstamm where Firma = 1 and Kunde = 1")).toString(),
+             QStringLiteral("Erster Platz"));
+    zweiter->cancel();
+    // a column the other did not touch is written, and his change stays
+    zweiter->edit();
+    zweiter->setValue(QStringLiteral("PLZ"), QStringLiteral("5020"));
+    zweiter->post();
+    QCOMPARE(wert(a, QStringLiteral("select Name_KU || '/' || Ort || '/' || PLZ from Kundenstamm where Firma = 1 and Kunde = 1"))
+                 .toString(),
+             QStringLiteral("Erster Platz/Salzburg/5020"));
+}
+
 } // namespace
 
 class TestServerDb : public QObject {
@@ -58,7 +92,8 @@ class TestServerDb : public QObject {
 private slots:
     void init()
     {
-        if (!TestServer::vorhanden())
+        if (!QString::fromLatin1(QTest::currentTestFunction()).startsWith(QLatin1String("datei"))
+            && !TestServer::vorhanden())
             QSKIP("kein PostgreSQL-Testserver (TVX_PG_HOST fehlt)");
     }
 
@@ -256,6 +291,29 @@ private slots:
         b.close();
         QSqlDatabase::removeDatabase(QStringLiteral("umzug_a"));
         QSqlDatabase::removeDatabase(QStringLiteral("umzug_b"));
+    }
+
+    // the same edits on the file: two connections, as two workstations would open it
+    void dateiOhneVerloreneAenderungen()
+    {
+        TestProgrammordner p(TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen);
+        {
+            QSqlDatabase a = openSqlCipher(QStringLiteral("platz_a"), p.hauptDatei(), Datenbank::Passwort);
+            QSqlDatabase b = openSqlCipher(QStringLiteral("platz_b"), p.hauptDatei(), Datenbank::Passwort);
+            keineVerlorenenAenderungen(a, b);
+            a.close();
+            b.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("platz_a"));
+        QSqlDatabase::removeDatabase(QStringLiteral("platz_b"));
+    }
+
+    void serverOhneVerloreneAenderungen()
+    {
+        TestProgrammordner p(TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen);
+        TestServer s;
+        s.ausDatei(p.hauptDatei());
+        keineVerlorenenAenderungen(s.oeffnen(QStringLiteral("platz_a")), s.oeffnen(QStringLiteral("platz_b")));
     }
 
     // an unreachable server: its own message with host and port, nothing opened
