@@ -65,7 +65,7 @@ constexpr int kPeriode = 20990101; // a period of its own: each run numbers from
 void einfuegen(const QSqlDatabase &db, int id, int nummer, int pos)
 {
     static QHash<QString, QSqlQuery> vorbereitet;
-    const QString schluessel = db.connectionName();
+    const QString schluessel = db.connectionName() + db.driverName();
     if (!vorbereitet.contains(schluessel))
         vorbereitet.insert(schluessel, prepareQuery(db, QStringLiteral(
             "INSERT INTO Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, Rechnung_nr, Position_X, Kunde, "
@@ -138,6 +138,13 @@ void lauf(const char *wo, const QSqlDatabase &db, int laeufe)
     Messung a, ab, u, ub;
     for (int i = 0; i < laeufe; ++i) {
         messen(a, [&] { ausstellen(db); });
+        {
+            // the keys the bare inserts take are looked up outside the measurement
+            QSqlQuery q(db);
+            execQuery(q, QStringLiteral("select max(ID_Artikelpositionen) from Artikelpositionen"));
+            q.next();
+            id = q.value(0).toInt() + 1;
+        }
         messen(ab, [&] { ausstellenBlank(db, id, nummer); });
     }
     const QString uebersicht = Datenbank::UebersichtSql(db, true);
@@ -182,7 +189,9 @@ int main(int argc, char **argv)
     {
         QSqlDatabase db = server.oeffnen(QStringLiteral("analyse"));
         QSqlQuery q(db);
-        q.exec(QStringLiteral("ANALYZE"));
+        q.exec(QStringLiteral("ANALYZE Artikelpositionen"));
+        q.exec(QStringLiteral("ANALYZE Rechnungsuebersicht"));
+        q.exec(QStringLiteral("ANALYZE Kundenstamm"));
     }
 
     Tdm_datenbank dm;
