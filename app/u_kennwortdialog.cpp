@@ -159,6 +159,47 @@ void Tdlg_kennwort::wischen()
     feldWischen(ed_kennwort2);
 }
 
+QString ServerKennwortFragen(const QString &beschreibung, int versuch, QWidget *parent)
+{
+    if (KennwortAbfrage)
+        return KennwortAbfrage(versuch);
+    Tdlg_kennwort d(Tdlg_kennwort::Art::Abfrage, parent);
+    zeigenHinweis(d.lbl_hinweis, versuch > 1 ? txt("kw_3") + QLatin1Char('\n') + txt("kw_60").arg(beschreibung)
+                                             : txt("kw_60").arg(beschreibung));
+    QString eingabe;
+    if (d.exec() == QDialog::Accepted)
+        eingabe = d.ed_kennwort->text();
+    d.wischen();
+    return eingabe;
+}
+
+bool ServerKennwortFuerStart(const QString &beschreibung, bool schluesselbund, QWidget *parent,
+                             const std::function<bool(const QString &)> &oeffnen)
+{
+    const QString eintrag = QStringLiteral("server:") + beschreibung;
+    if (schluesselbund) {
+        QString gespeichert = Schluesselbund::lesen(eintrag);
+        const bool ok = !gespeichert.isEmpty() && oeffnen(gespeichert);
+        Kennwort::wischen(gespeichert);
+        if (ok)
+            return true;
+    }
+    for (int versuch = 1; versuch <= 3; ++versuch) {
+        QString eingabe = ServerKennwortFragen(beschreibung, versuch, parent);
+        if (eingabe.isEmpty())
+            return false;
+        const bool ok = oeffnen(eingabe);
+        if (ok && schluesselbund) {
+            QString fehler;
+            Schluesselbund::speichern(eintrag, eingabe, &fehler);
+        }
+        Kennwort::wischen(eingabe);
+        if (ok)
+            return true;
+    }
+    return false;
+}
+
 bool KennwortFuerStart(bool fragen, bool schluesselbund, QWidget *parent,
                        const std::function<bool(const QString &)> &oeffnen)
 {

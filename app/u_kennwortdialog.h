@@ -58,6 +58,16 @@ QString KennwortPruefen(const QString &kennwort, const QString &wiederholt);
 // oeffnen opens with a password and tells whether it fitted. false: none fitted.
 bool KennwortFuerStart(bool fragen, bool schluesselbund, QWidget *parent,
                        const std::function<bool(const QString &)> &oeffnen);
+// The same for the main database on a server (beschreibung names it:
+// user@host:port/database): the key store entry of that server when the user
+// chose the key store, then up to three typed passwords; one that opened is
+// kept in the key store when chosen. No shipped password is tried.
+bool ServerKennwortFuerStart(const QString &beschreibung, bool schluesselbund, QWidget *parent,
+                             const std::function<bool(const QString &)> &oeffnen);
+// One question for the server's password (the test hook KennwortAbfrage too);
+// empty: cancelled.
+QString ServerKennwortFragen(const QString &beschreibung, int versuch, QWidget *parent);
+
 // true once the user set a password of his own for this program's databases
 bool EigenesKennwortVermerkt();
 

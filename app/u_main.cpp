@@ -9,6 +9,7 @@
 #include "services/u_sprache.h"
 #include "services/u_strings.h"
 #include "data/u_dm_datenbank.h"
+#include "data/u_datenbankwahl.h"
 #include "platform/core/clock.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/focuscolor.h"
@@ -40,6 +41,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QSqlDatabase>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
@@ -388,7 +392,99 @@ void Tfrm_main::buildEinstellungenTab()
             [this] {
                 guarded([this] { cb_schluesselbund->setChecked(KennwortAendern(this, cb_schluesselbund->isChecked())); });
             });
+
+    // where the main database lives: several workstations share one server
+    auto *p6 = panel(QStringLiteral("ls_41"), QStringLiteral("Datenbank für mehrere Arbeitsplätze"), page);
+    auto *g6 = new QGridLayout(p6);
+    rb_datenbank_datei = named(new QRadioButton(QStringLiteral("Lokale Datei"), p6), QStringLiteral("rb_datenbank_datei"));
+    rb_datenbank_server =
+        named(new QRadioButton(QStringLiteral("PostgreSQL-Server"), p6), QStringLiteral("rb_datenbank_server"));
+    ed_db_host = named(new QLineEdit(p6), QStringLiteral("ed_db_host"));
+    ed_db_port = named(new QSpinBox(p6), QStringLiteral("ed_db_port"));
+    ed_db_port->setRange(1, 65535);
+    ed_db_port->setMaximumWidth(110);
+    ed_db_name = named(new QLineEdit(p6), QStringLiteral("ed_db_name"));
+    ed_db_benutzer = named(new QLineEdit(p6), QStringLiteral("ed_db_benutzer"));
+    btn_verbindungtesten = named(new QPushButton(QStringLiteral("Verbindung testen"), p6),
+                                 QStringLiteral("btn_verbindungtesten"));
+    lbl_verbindung = label(QStringLiteral("lbl_verbindung"), QString(), p6);
+    lbl_verbindung->setWordWrap(true);
+    auto *hinweis = label(QStringLiteral("ls_47"), QStringLiteral("Die Wahl gilt ab dem nächsten Start."), p6);
+    g6->addWidget(rb_datenbank_datei, 0, 0, 1, 2);
+    g6->addWidget(rb_datenbank_server, 1, 0, 1, 2);
+    g6->addWidget(label(QStringLiteral("ls_42"), QStringLiteral("Server"), p6), 2, 0);
+    g6->addWidget(ed_db_host, 2, 1);
+    g6->addWidget(label(QStringLiteral("ls_43"), QStringLiteral("Port"), p6), 2, 2);
+    g6->addWidget(ed_db_port, 2, 3);
+    g6->addWidget(label(QStringLiteral("ls_44"), QStringLiteral("Datenbankname"), p6), 3, 0);
+    g6->addWidget(ed_db_name, 3, 1);
+    g6->addWidget(label(QStringLiteral("ls_45"), QStringLiteral("Benutzer"), p6), 3, 2);
+    g6->addWidget(ed_db_benutzer, 3, 3);
+    g6->addWidget(btn_verbindungtesten, 4, 1, Qt::AlignLeft);
+    g6->addWidget(lbl_verbindung, 5, 1, 1, 3);
+    g6->addWidget(hinweis, 6, 0, 1, 4);
+    g6->setColumnStretch(1, 2);
+    g6->setColumnStretch(3, 1);
+    v->addWidget(p6);
+
+    const TDatenbankWahl wahl = TDatenbankWahl::laden();
+    (wahl.istServer() ? rb_datenbank_server : rb_datenbank_datei)->setChecked(true);
+    ed_db_host->setText(wahl.host);
+    ed_db_port->setValue(wahl.port);
+    ed_db_name->setText(wahl.datenbank);
+    ed_db_benutzer->setText(wahl.benutzer);
+    auto serverFelder = [this] {
+        for (QWidget *w : std::initializer_list<QWidget *>{ed_db_host, ed_db_port, ed_db_name, ed_db_benutzer,
+                                                           btn_verbindungtesten})
+            w->setEnabled(rb_datenbank_server->isChecked());
+    };
+    serverFelder();
+    // stored at once: the choice is read before any window exists at the next start
+    auto speichern = [this, serverFelder] {
+        serverFelder();
+        datenbankWahlAusFenster().speichern();
+    };
+    connect(rb_datenbank_server, &QRadioButton::toggled, this, speichern);
+    for (QLineEdit *e : {ed_db_host, ed_db_name, ed_db_benutzer})
+        connect(e, &QLineEdit::editingFinished, this, speichern);
+    connect(ed_db_port, &QSpinBox::editingFinished, this, speichern);
+    connect(btn_verbindungtesten, &QPushButton::clicked, this, [this] { guarded([this] { VerbindungTesten(); }); });
     v->addStretch(1);
+}
+
+TDatenbankWahl Tfrm_main::datenbankWahlAusFenster() const
+{
+    TDatenbankWahl w;
+    w.art = rb_datenbank_server->isChecked() ? TDatenbankWahl::Art::Server : TDatenbankWahl::Art::LokaleDatei;
+    w.host = ed_db_host->text().trimmed().isEmpty() ? w.host : ed_db_host->text().trimmed();
+    w.port = ed_db_port->value();
+    w.datenbank = ed_db_name->text().trimmed();
+    w.benutzer = ed_db_benutzer->text().trimmed();
+    return w;
+}
+
+void Tfrm_main::VerbindungTesten()
+{
+    const TDatenbankWahl w = datenbankWahlAusFenster();
+    QString kennwort = ServerKennwortFragen(w.beschreibung(), 1, this);
+    if (kennwort.isEmpty())
+        return;
+    const QString name = QStringLiteral("tvx_verbindungstest");
+    QString ergebnis;
+    bool ok = false;
+    try {
+        QSqlDatabase db = openPostgres(name, w.zugang(), kennwort);
+        ergebnis = db.driver() ? w.beschreibung() : QString();
+        db.close();
+        ok = true;
+    } catch (const EDatabaseError &e) {
+        ergebnis = e.text();
+    }
+    Kennwort::wischen(kennwort);
+    QSqlDatabase::removeDatabase(name);
+    const QString text = ok ? txt("kw_58").arg(ergebnis) : txt("kw_59").arg(ergebnis);
+    lbl_verbindung->setText(text);
+    Dialogs::instance().message(text);
 }
 
 void Tfrm_main::buildDruckTab()
@@ -753,39 +849,76 @@ void Tfrm_main::FormShow()
     AktuelleFirma = 1;
     const QString hauptDatei = Programmordner() + Datenbank::HauptDatei;
     Kennwort::setAktuell(Datenbank::Passwort);
-    // an installed program starts without databases: the business sets itself up
-    if (!Ressourcenordner().isEmpty() && !QFileInfo::exists(hauptDatei)) {
-        bool schluesselbund = false;
-        if (!ErsteinrichtungAusfuehren(this, &schluesselbund)) {
-            m_startupFailed = true;
-            throw EAbort();
-        }
-        cb_schluesselbund->setChecked(schluesselbund);
-    } else if (QFileInfo::exists(hauptDatei) && (EigenesKennwortVermerkt() || !Ressourcenordner().isEmpty())) {
-        const bool offen = KennwortFuerStart(true, cb_schluesselbund->isChecked(), this, [](const QString &kennwort) {
-            Kennwort::setAktuell(kennwort);
-            dm_datenbank->Datenbank_Verbindung.ConnectionString = HauptVerbindungstext(Programmordner());
-            try {
-                dm_datenbank->Datenbank_Verbindung.Open();
-                return true;
-            } catch (const EDatabaseError &) {
-                return false;
+    const TDatenbankWahl wahl = TDatenbankWahl::laden();
+    if (wahl.istServer()) {
+        // the books on a server: its own message when it cannot be reached, and
+        // never the local file instead
+        QString fehler;
+        bool offen = false;
+        try {
+            offen = ServerKennwortFuerStart(wahl.beschreibung(), cb_schluesselbund->isChecked(), this,
+                                            [&](const QString &kennwort) {
+                                                try {
+                                                    dm_datenbank->Datenbank_Verbindung.OpenServer(wahl.zugang(), kennwort);
+                                                    return true;
+                                                } catch (const EDatabaseError &e) {
+                                                    fehler = e.text();
+                                                    return false;
+                                                }
+                                            });
+            if (offen) {
+                // an empty server database gets the schema; the rows come with tvx-datenbank --nach-postgres
+                if (Datenbank::Tabellen(dm_datenbank->Datenbank_Verbindung.db()).isEmpty())
+                    Datenbank::ServerAnlegen(dm_datenbank->Datenbank_Verbindung.db());
+                dm_datenbank->HauptdateiNachziehen();
             }
-        });
-        // when none fitted, the opening below fails as for any unreadable file
-        if (!offen)
-            Kennwort::setAktuell(Datenbank::Passwort);
-    }
-    try {
-        if (!dm_datenbank->Datenbank_Verbindung.Connected()) {
-            dm_datenbank->Datenbank_Verbindung.ConnectionString = HauptVerbindungstext(Programmordner());
-            dm_datenbank->Datenbank_Verbindung.Open();
+        } catch (const TvxError &e) {
+            dm_datenbank->Datenbank_Verbindung.Close();
+            offen = false;
+            fehler = e.text();
         }
-        dm_datenbank->HauptdateiNachziehen();
-    } catch (...) {
-        m_startupFailed = true;
-        Dialogs::instance().message(txt("sm_7"));
-        throw;
+        if (!offen) {
+            m_startupFailed = true;
+            Dialogs::instance().message(txt("sm_7"));
+            if (fehler.isEmpty())
+                throw EAbort();
+            throw EDatabaseError(fehler);
+        }
+    } else {
+        // an installed program starts without databases: the business sets itself up
+        if (!Ressourcenordner().isEmpty() && !QFileInfo::exists(hauptDatei)) {
+            bool schluesselbund = false;
+            if (!ErsteinrichtungAusfuehren(this, &schluesselbund)) {
+                m_startupFailed = true;
+                throw EAbort();
+            }
+            cb_schluesselbund->setChecked(schluesselbund);
+        } else if (QFileInfo::exists(hauptDatei) && (EigenesKennwortVermerkt() || !Ressourcenordner().isEmpty())) {
+            const bool offen = KennwortFuerStart(true, cb_schluesselbund->isChecked(), this, [](const QString &kennwort) {
+                Kennwort::setAktuell(kennwort);
+                dm_datenbank->Datenbank_Verbindung.ConnectionString = HauptVerbindungstext(Programmordner());
+                try {
+                    dm_datenbank->Datenbank_Verbindung.Open();
+                    return true;
+                } catch (const EDatabaseError &) {
+                    return false;
+                }
+            });
+            // when none fitted, the opening below fails as for any unreadable file
+            if (!offen)
+                Kennwort::setAktuell(Datenbank::Passwort);
+        }
+        try {
+            if (!dm_datenbank->Datenbank_Verbindung.Connected()) {
+                dm_datenbank->Datenbank_Verbindung.ConnectionString = HauptVerbindungstext(Programmordner());
+                dm_datenbank->Datenbank_Verbindung.Open();
+            }
+            dm_datenbank->HauptdateiNachziehen();
+        } catch (...) {
+            m_startupFailed = true;
+            Dialogs::instance().message(txt("sm_7"));
+            throw;
+        }
     }
     try {
         dm_datenbank->Datenbank_Verbindung_Lokal.ConnectionString = LokalVerbindungstext(Programmordner());

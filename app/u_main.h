@@ -14,6 +14,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
+struct TDatenbankWahl;
 class QSpinBox;
 class QTabWidget;
 class QTimer;
@@ -71,6 +73,15 @@ public:
     QPushButton *btn_pdf_ablage_faktura = nullptr;
     QPushButton *btn_kennwortaendern = nullptr;
     QCheckBox *cb_schluesselbund = nullptr;
+    // where the main database lives (read at start-up, in effect at the next start)
+    QRadioButton *rb_datenbank_datei = nullptr;
+    QRadioButton *rb_datenbank_server = nullptr;
+    QLineEdit *ed_db_host = nullptr;
+    QSpinBox *ed_db_port = nullptr;
+    QLineEdit *ed_db_name = nullptr;
+    QLineEdit *ed_db_benutzer = nullptr;
+    QPushButton *btn_verbindungtesten = nullptr;
+    QLabel *lbl_verbindung = nullptr;
     QLineEdit *ed_subject_re = nullptr;
     QPlainTextEdit *me_body_re = nullptr;
     QCheckBox *cb_gsmtpvoranstellen = nullptr;
@@ -155,6 +166,9 @@ private:
     void buildFooter(QWidget *central);
     void buildArtikelTab();
     void buildEinstellungenTab();
+    // the database choice as the settings tab shows it
+    TDatenbankWahl datenbankWahlAusFenster() const;
+    void VerbindungTesten(); // "Verbindung testen": asks the password, tries the server
     void buildDruckTab();
     void fillPrinterLists();
 

@@ -16,6 +16,7 @@
 #include "output/u_vorschauanzeigen.h"
 #include "output/udm_rechnungen.h"
 #include "platform/core/guarded.h"
+#include "platform/dataset/dataset.h"
 #include "platform/widgets/radiogroup.h"
 #include "richtext/u_kopftext.h"
 #include "richtext/u_texteerfassen.h"
@@ -98,6 +99,8 @@ void KundenfensterVerdrahten(Tfrm_kundenstammdaten *fenster)
 
 void verdrahten()
 {
+    // a post refused for another workstation's change speaks the user's language
+    Dataset::updateConflictText = [] { return txt("kw_61"); };
     Tfrm_main *m = frm_main;
     m->onErsterStartSprache = [m] {
         frm_land->setUebernahmeZiel([m](int index) { m->rg_sprache->setItemIndex(index); });

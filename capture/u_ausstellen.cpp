@@ -12,6 +12,7 @@
 #include "platform/widgets/dialogs.h"
 #include "platform/core/errors.h"
 #include "platform/dataset/dataset.h"
+#include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
 
 #include <QDateEdit>
@@ -210,7 +211,7 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
     // qry_re_positionen: every row sets the same columns, so one prepared
     // insert serves the whole invoice (a dataset would prepare it per row)
     QStringList tabellenspalten;
-    const QSqlRecord satz = db.record(tabelle);
+    const QSqlRecord satz = db.record(katalogName(db, tabelle));
     for (int i = 0; i < satz.count(); ++i)
         tabellenspalten << satz.fieldName(i);
     if (tabellenspalten.isEmpty())

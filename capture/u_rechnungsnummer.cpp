@@ -2,6 +2,7 @@
 
 #include "data/u_dm_datenbank.h"
 #include "platform/core/errors.h"
+#include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
 
 #include <QSqlQuery>
@@ -11,11 +12,16 @@ const QString SQL_qry_letzte_RE_Nummer_holen = QStringLiteral(
     "select Max(Rechnung_nr) as LetzteRENummer from Artikelpositionen\n"
     "where Firma =:pfirma and Periode_re =:pperiode");
 
-int RechnungsnummerErmitteln(int firma, int periode)
+int RechnungsnummerErmitteln(int firma, int periode, bool sperren)
 {
     if (!dm_datenbank)
         throw EDatabaseError(QStringLiteral("Das Datenmodul ist nicht angelegt"));
-    QSqlQuery q = prepareQuery(dm_datenbank->Datenbank_Verbindung.db(), SQL_qry_letzte_RE_Nummer_holen);
+    const QSqlDatabase db = dm_datenbank->Datenbank_Verbindung.db();
+    // "largest plus one" is only safe while no other writer can number the
+    // same company and period before this transaction ends
+    if (sperren)
+        nummernSperren(db, Nummernkreis::Rechnung, (qint64(quint16(firma)) << 32) | quint32(periode));
+    QSqlQuery q = prepareQuery(db, SQL_qry_letzte_RE_Nummer_holen);
     q.bindValue(QStringLiteral(":pfirma"), firma);
     q.bindValue(QStringLiteral(":pperiode"), periode);
     execQuery(q);

@@ -6,7 +6,9 @@
 // cancellations included) plus one, 1 for a period without rows; -1 when the
 // aggregate yields no row. Nothing is reserved: the save draws the number again
 // inside its transaction. Database errors throw EDatabaseError.
-int RechnungsnummerErmitteln(int firma, int periode);
+// sperren: on the server, other workstations wait for this number until the
+// transaction ends (the preview shows a number it never stores, and holds no lock).
+int RechnungsnummerErmitteln(int firma, int periode, bool sperren = true);
 
 // qry_letzte_RE_Nummer_holen, as stored.
 extern const QString SQL_qry_letzte_RE_Nummer_holen;

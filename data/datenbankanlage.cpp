@@ -3,6 +3,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/errors.h"
 #include "platform/sql/sqlcipherdriver.h"
+#include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
 
 #include <QDir>
@@ -200,8 +201,83 @@ QStringList spaltenteile(const QString &innen)
 
 } // namespace
 
+QStringList ServerSkript(const QString &schema)
+{
+    static const QRegularExpression tabelleRe(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(\w+)\s*\((.*)\)\s*$)"),
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::DotMatchesEverythingOption);
+    static const QList<QPair<QRegularExpression, QString>> typen{
+        {QRegularExpression(QStringLiteral(R"(\b(?:MEMO\s+)?TEXT\s*(?:\(\s*\d+\s*\))?\s+COLLATE\s+NOCASE\b)"),
+                            QRegularExpression::CaseInsensitiveOption),
+         QStringLiteral("citext")},
+        {QRegularExpression(QStringLiteral(R"(\bDATETIME\b)"), QRegularExpression::CaseInsensitiveOption),
+         QStringLiteral("timestamp(0)")},
+        {QRegularExpression(QStringLiteral(R"(\bDOUBLE\b)"), QRegularExpression::CaseInsensitiveOption),
+         QStringLiteral("double precision")},
+    };
+    QStringList out;
+    for (const QString &st : SkriptZerlegen(schema)) {
+        const QRegularExpressionMatch m = tabelleRe.match(st);
+        if (!m.hasMatch()) {
+            out << st;
+            continue;
+        }
+        QStringList teile;
+        for (QString teil : spaltenteile(m.captured(2))) {
+            // the declared type follows the name; constraint texts stay as written
+            const qsizetype nameEnde = teil.indexOf(QRegularExpression(QStringLiteral("\\s")));
+            if (nameEnde > 0) {
+                const qsizetype check = teil.indexOf(QLatin1String("CONSTRAINT"), 0, Qt::CaseInsensitive);
+                QString typ = teil.mid(nameEnde, check < 0 ? -1 : check - nameEnde);
+                for (const auto &[re, ersatz] : typen)
+                    typ.replace(re, ersatz);
+                teil = teil.left(nameEnde) + typ + (check < 0 ? QString() : teil.mid(check));
+            }
+            teile << teil;
+        }
+        out << QStringLiteral("CREATE TABLE %1 (\n    %2\n)").arg(m.captured(1), teile.join(QStringLiteral(",\n    ")));
+    }
+    return out;
+}
+
+QStringList Tabellen(QSqlDatabase db)
+{
+    QStringList t;
+    for (const QString &n : db.tables(QSql::Tables))
+        t << n.toLower();
+    return t;
+}
+
+void ServerAnlegen(QSqlDatabase db)
+{
+    if (!Tabellen(db).isEmpty())
+        throw TvxError(QStringLiteral("Die Serverdatenbank %1 ist nicht leer.").arg(db.databaseName()));
+    TransactionGuard tx(db);
+    QSqlQuery q(db);
+    // installed by the administrator or by the owner of the database
+    if (!q.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext")))
+        throw EDatabaseError(QStringLiteral("Die Erweiterung citext fehlt auf dem Server: %1")
+                                 .arg(sqlErrorText(q.lastError())));
+    for (const QString &st : ServerSkript(HauptSchemaSql())) {
+        if (!q.exec(st))
+            throw EDatabaseError(QStringLiteral("%1 bei: %2").arg(sqlErrorText(q.lastError()), st.simplified().left(100)),
+                                 q.lastError().nativeErrorCode());
+    }
+    // keys of the preview rows (see NeueIdVorschau)
+    if (!q.exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS artikelpositionenvorschau_schluessel")))
+        throw EDatabaseError(sqlErrorText(q.lastError()));
+    q.finish();
+    UebersichtEinrichten(db);
+    tx.commit();
+}
+
 QStringList SchemaNachziehen(QSqlDatabase db, const QString &schema)
 {
+    // the server is built complete by ServerAnlegen; later columns would go
+    // through the server's own migration
+    if (isPostgres(db))
+        return {};
+
     static const QRegularExpression tabelleRe(QStringLiteral(R"(^\s*CREATE\s+TABLE\s+(\w+)\s*\((.*)\)\s*$)"),
                                               QRegularExpression::CaseInsensitiveOption
                                                   | QRegularExpression::DotMatchesEverythingOption);

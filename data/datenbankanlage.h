@@ -59,4 +59,20 @@ struct Anlagebericht {
 Anlagebericht DatenbankenAnlegen(const QString &ordner, Inhalt inhalt, bool ueberschreiben,
                                  const QDate &heute = {}, const QString &passwort = Passwort);
 
+// ---- the same database on a PostgreSQL server ----------------------------------
+
+// A schema script of the file in the server's dialect: every table and column
+// kept; text compared without regard to case through citext (umlauts included,
+// LIKE as well), DATETIME as timestamp(0), DOUBLE as double precision; the
+// length checks and indexes as they are.
+QStringList ServerSkript(const QString &schema);
+
+// Creates the main schema (with the invoice summary and its triggers) in the
+// connected, empty server database; one transaction. Throws TvxError when the
+// database already holds tables, EDatabaseError on a server error.
+void ServerAnlegen(QSqlDatabase db);
+
+// Names of the tables of the connected database, lower-case (file or server).
+QStringList Tabellen(QSqlDatabase db);
+
 } // namespace Datenbank

@@ -4,6 +4,7 @@
 #include "data/u_kennwort.h"
 #include "platform/core/errors.h"
 #include "platform/sql/sqlcipherdriver.h"
+#include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
 
 #include <QHash>
@@ -145,9 +146,36 @@ TDatenbankVerbindung::~TDatenbankVerbindung()
     QSqlDatabase::removeDatabase(m_name);
 }
 
+// The Qt connection of this name with the given driver kind: a connection
+// that was opened on the other kind before is replaced.
+static void treiberWaehlen(const QString &name, bool eigen, bool server)
+{
+    if (!eigen || !QSqlDatabase::contains(name))
+        return;
+    if (isPostgres(QSqlDatabase::database(name, false)) == server)
+        return;
+    QSqlDatabase::removeDatabase(name);
+    if (!server)
+        SqlCipherDriver::addDatabase(name);
+}
+
+void TDatenbankVerbindung::OpenServer(const PgZugang &zugang, const QString &passwort)
+{
+    Close();
+    treiberWaehlen(m_name, m_eigen, true);
+    openPostgres(m_name, zugang, passwort);
+    m_server = true;
+    m_zugang = zugang;
+    m_kennwort = passwort;
+}
+
 void TDatenbankVerbindung::Open()
 {
     Close();
+    m_server = false;
+    m_kennwort.fill(QLatin1Char(' '));
+    m_kennwort.clear();
+    treiberWaehlen(m_name, m_eigen, false);
     const TVerbindungsangaben a = VerbindungstextZerlegen(ConnectionString);
     if (KlartextVerschluesseln && !a.Passwort.isEmpty() && isPlainDatabase(a.Datenquelle))
         encryptPlainDatabase(a.Datenquelle, a.Passwort);
@@ -241,6 +269,15 @@ void Tdm_datenbank::VerbindungenOeffnen(const QString &programmordner)
 {
     Datenbank_Verbindung.ConnectionString = HauptVerbindungstext(programmordner);
     Datenbank_Verbindung.Open();
+    HauptdateiNachziehen();
+    Datenbank_Verbindung_Lokal.ConnectionString = LokalVerbindungstext(programmordner);
+    Datenbank_Verbindung_Lokal.Open();
+}
+
+void Tdm_datenbank::VerbindungenOeffnen(const QString &programmordner, const PgZugang &server,
+                                        const QString &passwort)
+{
+    Datenbank_Verbindung.OpenServer(server, passwort);
     HauptdateiNachziehen();
     Datenbank_Verbindung_Lokal.ConnectionString = LokalVerbindungstext(programmordner);
     Datenbank_Verbindung_Lokal.Open();
@@ -360,9 +397,14 @@ bool erstesErgebnis(QSqlQuery &q)
     return false;
 }
 
-int neueId(const TDatenbankVerbindung &v, const QString &sql, int anzahl = 1)
+// The first of anzahl free keys in a row (largest plus one).
+int neueId(const TDatenbankVerbindung &v, const QString &sql, const QString &tabelle, int anzahl = 1)
 {
-    QSqlQuery q = prepareQuery(offeneVerbindung(v), sql);
+    const QSqlDatabase db = offeneVerbindung(v);
+    // several workstations: the key stays the largest plus one only while the
+    // others wait for this transaction
+    nummernSperren(db, Nummernkreis::Schluessel, tabellenSchluessel(tabelle));
+    QSqlQuery q = prepareQuery(db, sql);
     Abschluss ende{q};
     if (!erstesErgebnis(q))
         return -1;
@@ -401,30 +443,65 @@ int Tdm_datenbank::ProtokollLoeschen(const QDateTime &pdatum)
 
 int NeueIdPositionen()
 {
-    return neueId(modul().Datenbank_Verbindung, Tdm_datenbank::SQL_qry_Artikelpositionen_Neue_ID_Ermitteln);
+    return neueId(modul().Datenbank_Verbindung, Tdm_datenbank::SQL_qry_Artikelpositionen_Neue_ID_Ermitteln,
+                  QStringLiteral("Artikelpositionen"));
 }
 
 int NeueIdsPositionen(int anzahl)
 {
-    return neueId(modul().Datenbank_Verbindung, Tdm_datenbank::SQL_qry_Artikelpositionen_Neue_ID_Ermitteln, anzahl);
+    return neueId(modul().Datenbank_Verbindung, Tdm_datenbank::SQL_qry_Artikelpositionen_Neue_ID_Ermitteln,
+                  QStringLiteral("Artikelpositionen"), anzahl);
 }
 
 int NeueIdsVorschau(int anzahl)
 {
+    const QSqlDatabase db = offeneVerbindung(modul().Datenbank_Verbindung);
+    if (isPostgres(db)) {
+        // preview rows only need distinct keys, and the preview waits for the
+        // user: a sequence serves without a lock held meanwhile. A block of
+        // keys is taken under a session lock released at once, so that two
+        // workstations' blocks cannot interleave.
+        const qint64 sperre = (qint64(Nummernkreis::Schluessel) << 48) ^
+                              tabellenSchluessel(QStringLiteral("ArtikelpositionenVorschau"));
+        QSqlQuery q = prepareQuery(db, QStringLiteral("SELECT pg_advisory_lock(:k)"));
+        q.bindValue(QStringLiteral(":k"), sperre);
+        execQuery(q);
+        q.finish();
+        int id = -1;
+        try {
+            QSqlQuery n(db);
+            execQuery(n, QStringLiteral("SELECT nextval('artikelpositionenvorschau_schluessel')"));
+            id = n.next() ? n.value(0).toInt() : -1;
+            n.finish();
+            if (id > 0 && anzahl > 1) {
+                QSqlQuery w = prepareQuery(
+                    db, QStringLiteral("SELECT setval('artikelpositionenvorschau_schluessel', :letzter)"));
+                w.bindValue(QStringLiteral(":letzter"), qint64(id) + anzahl - 1);
+                execQuery(w);
+                w.finish();
+            }
+        } catch (...) {
+            QSqlQuery f = prepareQuery(db, QStringLiteral("SELECT pg_advisory_unlock(:k)"));
+            f.bindValue(QStringLiteral(":k"), sperre);
+            f.exec();
+            throw;
+        }
+        QSqlQuery f = prepareQuery(db, QStringLiteral("SELECT pg_advisory_unlock(:k)"));
+        f.bindValue(QStringLiteral(":k"), sperre);
+        execQuery(f);
+        f.finish();
+        return id;
+    }
     return neueId(modul().Datenbank_Verbindung, Tdm_datenbank::SQL_qry_ArtikelpositionenVorschau_Neue_ID_Ermitteln,
-                  anzahl);
+                  QStringLiteral("ArtikelpositionenVorschau"), anzahl);
 }
 
-int NeueIdVorschau()
-{
-    return neueId(modul().Datenbank_Verbindung,
-                  Tdm_datenbank::SQL_qry_ArtikelpositionenVorschau_Neue_ID_Ermitteln);
-}
+int NeueIdVorschau() { return NeueIdsVorschau(1); }
 
 int NeueIdLokal()
 {
     return neueId(modul().Datenbank_Verbindung_Lokal,
-                  Tdm_datenbank::SQL_qry_Artikelpositionen_Lokal_Neue_ID_Ermitteln);
+                  Tdm_datenbank::SQL_qry_Artikelpositionen_Lokal_Neue_ID_Ermitteln, QStringLiteral("Artikelpositionen"));
 }
 
 void LadeArtikel(const QString &artikel, TArtikelDaten &d)

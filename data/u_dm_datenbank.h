@@ -13,6 +13,8 @@
 #include <QString>
 #include <QDateTime>
 
+#include "platform/sql/pgsql.h"
+
 // ---- connection strings ----------------------------------------------------
 
 // What a connection string says. Keys are case-insensitive; values may be put
@@ -56,8 +58,16 @@ public:
     // with the driver's text (missing file, wrong password, no database). A failed
     // open leaves the file untouched and the connection closed.
     void Open();
+    // Opens the connection on a PostgreSQL server instead of a file; throws
+    // EDatabaseError with the server's message (host, port, cause).
+    void OpenServer(const PgZugang &zugang, const QString &passwort);
     void Close(); // never throws
     bool Connected() const;
+    // Opened on a server: how to reach it, and the password a backup by
+    // pg_dump needs (kept in memory only, for this session).
+    bool IstServer() const { return m_server; }
+    PgZugang ServerZugang() const { return m_zugang; }
+    QString ServerKennwort() const { return m_kennwort; }
 
     // The Qt connection every dataset on this connection uses.
     QSqlDatabase db() const;
@@ -66,6 +76,9 @@ public:
 private:
     QString m_name;
     bool m_eigen = false; // this object added the Qt connection and removes it
+    bool m_server = false;
+    PgZugang m_zugang;
+    QString m_kennwort;
 };
 
 // ---- records -------------------------------------------------------------------
@@ -171,6 +184,9 @@ public:
     // Sets both connection strings for a program folder and opens both; throws
     // EDatabaseError on the first that fails (the other stays as it was).
     void VerbindungenOeffnen(const QString &programmordner);
+    // The same with the main database on a server; the local file stays in the
+    // program folder.
+    void VerbindungenOeffnen(const QString &programmordner, const PgZugang &server, const QString &passwort);
     void VerbindungenSchliessen(); // never throws
     // Brings the opened main file up to this version (missing columns and plain
     // indexes, the invoice summary and its triggers); part of every opening of

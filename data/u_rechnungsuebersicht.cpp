@@ -1,6 +1,7 @@
 #include "data/u_rechnungsuebersicht.h"
 
 #include "platform/core/errors.h"
+#include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
 
 #include <QHash>
@@ -174,6 +175,109 @@ void ausfuehren(QSqlQuery &q, const QString &sql)
                              q.lastError().nativeErrorCode());
 }
 
+// ---- the server: one row trigger function in PL/pgSQL ----
+
+QString gleichServer(const QString &links, const QString &zeile)
+{
+    QStringList teile;
+    for (const QString &s : kSchluessel)
+        teile << QStringLiteral("%1%2 IS NOT DISTINCT FROM %3.%2").arg(links, s, zeile);
+    return teile.join(QStringLiteral(" AND "));
+}
+
+QString tabelleServer()
+{
+    return QStringLiteral(
+        "CREATE TABLE Rechnungsuebersicht (\n"
+        "    Firma SMALLINT, Periode_re INTEGER, Rechnung_nr INTEGER, Rechnungsdatum timestamp(0), Kunde INTEGER,\n"
+        "    Name_EKU citext CONSTRAINT \"Rechnungsuebersicht.Name_EKU: höchstens 50 Zeichen\" CHECK (length(Name_EKU) <= 50),\n"
+        "    Status SMALLINT,\n"
+        "    ZahlungsStatus citext CONSTRAINT \"Rechnungsuebersicht.ZahlungsStatus: höchstens 50 Zeichen\" CHECK (length(ZahlungsStatus) <= 50),\n"
+        "    Hinweis citext CONSTRAINT \"Rechnungsuebersicht.Hinweis: höchstens 150 Zeichen\" CHECK (length(Hinweis) <= 150),\n"
+        "    Farbmarkierung SMALLINT, ZahlungBis timestamp(0), Rechnungsbetrag double precision,\n"
+        "    Rechnungsbetrag_Bezahlt double precision, BezahltAm timestamp(0), Positionen INTEGER NOT NULL DEFAULT 0\n"
+        ")");
+}
+
+QString funktionServer()
+{
+    QStringList werte, maxima, neu, betroffen, vergleich;
+    for (const QString &s : kSchluessel)
+        werte << QStringLiteral("NEW.") + s;
+    for (const QString &m : kGroesste) {
+        maxima << QStringLiteral("%1 = CASE WHEN NEW.%1 IS NOT NULL AND (%1 IS NULL OR NEW.%1 > %1) THEN NEW.%1 ELSE %1 END")
+                      .arg(m);
+        neu << QStringLiteral("%1 = CASE WHEN %1 = OLD.%1 THEN (SELECT MAX(p.%1) FROM Artikelpositionen p WHERE %2) "
+                              "ELSE %1 END")
+                   .arg(m, gleichServer(QStringLiteral("p."), QStringLiteral("OLD")));
+        betroffen << QStringLiteral("%1 = OLD.%1").arg(m);
+    }
+    for (const QString &s : kSchluessel + kGroesste)
+        // as text: a change of case alone is a change, as on the file
+        vergleich << QStringLiteral("NEW.%1::text IS NOT DISTINCT FROM OLD.%1::text").arg(s);
+    // The texts are taken from the newest position: a change of case alone
+    // shows, as the grouping over the positions shows it.
+    // Two workstations may touch the same line at once (markers): the line of
+    // one invoice is kept by one transaction at a time, so "insert when
+    // missing" cannot create it twice.
+    const QString sperre = QStringLiteral(
+        "PERFORM pg_advisory_xact_lock(hashtextextended(concat_ws('/', %1.Firma, %1.Periode_re, %1.Rechnung_nr), 7));");
+    return QStringLiteral(
+               "CREATE OR REPLACE FUNCTION rechnungsuebersicht_pflegen() RETURNS trigger LANGUAGE plpgsql AS $tvx$\n"
+               "BEGIN\n"
+               "  IF TG_OP = 'UPDATE' AND %1 THEN RETURN NULL; END IF;\n"
+               "  IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.Rechnung_nr <> 0 AND OLD.Status >= 50 THEN\n"
+               "    %2\n"
+               "    UPDATE Rechnungsuebersicht SET Positionen = Positionen - 1 WHERE %3;\n"
+               "    DELETE FROM Rechnungsuebersicht WHERE %3 AND Positionen <= 0;\n"
+               "    UPDATE Rechnungsuebersicht SET %4 WHERE %3 AND (%5);\n"
+               "  END IF;\n"
+               "  IF TG_OP IN ('INSERT', 'UPDATE') AND NEW.Rechnung_nr <> 0 AND NEW.Status >= 50 THEN\n"
+               "    %6\n"
+               "    INSERT INTO Rechnungsuebersicht (%7, Positionen) SELECT %8, 0\n"
+               "      WHERE NOT EXISTS (SELECT 1 FROM Rechnungsuebersicht WHERE %9);\n"
+               "    UPDATE Rechnungsuebersicht SET Positionen = Positionen + 1, %10,\n"
+               "      Name_EKU = NEW.Name_EKU, ZahlungsStatus = NEW.ZahlungsStatus, Hinweis = NEW.Hinweis WHERE %9;\n"
+               "  END IF;\n"
+               "  RETURN NULL;\n"
+               "END\n"
+               "$tvx$")
+        .arg(vergleich.join(QStringLiteral(" AND ")), sperre.arg(QStringLiteral("OLD")),
+             gleichServer({}, QStringLiteral("OLD")), neu.join(QStringLiteral(", ")),
+             betroffen.join(QStringLiteral(" OR ")), sperre.arg(QStringLiteral("NEW")),
+             kSchluessel.join(QStringLiteral(", ")), werte.join(QStringLiteral(", ")),
+             gleichServer({}, QStringLiteral("NEW")), maxima.join(QStringLiteral(", ")));
+}
+
+bool uebersichtServer(QSqlDatabase db)
+{
+    const QStringList tabellen = [&] {
+        QStringList t;
+        for (const QString &n : db.tables(QSql::Tables))
+            t << n.toLower();
+        return t;
+    }();
+    if (!tabellen.contains(QStringLiteral("artikelpositionen")))
+        return false;
+    const bool neu = !tabellen.contains(QStringLiteral("rechnungsuebersicht"));
+    TransactionGuard tx(db);
+    QSqlQuery q(db);
+    // the function is replaced every time: an older rule never survives an update
+    ausfuehren(q, funktionServer());
+    if (neu) {
+        ausfuehren(q, tabelleServer());
+        ausfuehren(q, QStringLiteral("CREATE INDEX Rechnungsuebersicht_Rechnung ON Rechnungsuebersicht "
+                                     "(Firma, Periode_re, Rechnung_nr)"));
+        ausfuehren(q, QStringLiteral("CREATE INDEX Rechnungsuebersicht_Datum ON Rechnungsuebersicht (Firma, Rechnungsdatum)"));
+        ausfuehren(q, QStringLiteral("CREATE TRIGGER rechnungsuebersicht_pflegen AFTER INSERT OR UPDATE OR DELETE "
+                                     "ON Artikelpositionen FOR EACH ROW EXECUTE FUNCTION rechnungsuebersicht_pflegen()"));
+        ausfuehren(q, UebersichtFuellenSql());
+    }
+    q.finish();
+    tx.commit();
+    return neu;
+}
+
 } // namespace
 
 QStringList UebersichtSchema()
@@ -252,8 +356,26 @@ const char *const SQL_UebersichtAlle = TVX_UEBERSICHT("+u.Rechnungsdatum");
 
 #undef TVX_UEBERSICHT
 
+// The server chooses its plan itself; the index hints are the file's dialect.
+static const char *const kUebersichtServer =
+    "select u.Firma, u.Rechnungsdatum, u.Periode_re, u.Rechnung_nr, u.Kunde, u.Name_EKU, k.Name_KU, u.Status, "
+    "u.ZahlungsStatus, u.Hinweis, u.Farbmarkierung, u.ZahlungBis, u.Rechnungsbetrag, u.Rechnungsbetrag_Bezahlt, "
+    "u.BezahltAm, RTRIM(LTRIM(coalesce(u.Name_EKU, ''))) || RTRIM(LTRIM(coalesce(k.Name_KU, ''))) as KANU "
+    "from Rechnungsuebersicht u inner join Kundenstamm k on k.Firma = u.Firma and k.Kunde = u.Kunde "
+    "where u.Firma = :pfirma and u.Rechnungsdatum >= :pdatum "
+    "order by u.Firma, u.Periode_re desc, u.Rechnung_nr desc";
+
+QString UebersichtSql(const QSqlDatabase &db, bool alle)
+{
+    if (isPostgres(db))
+        return QString::fromLatin1(kUebersichtServer);
+    return QString::fromLatin1(alle ? SQL_UebersichtAlle : SQL_Uebersicht);
+}
+
 bool UebersichtEinrichten(QSqlDatabase db)
 {
+    if (isPostgres(db))
+        return uebersichtServer(db);
     QHash<QString, QString> vorhanden; // "type/name" lower-case -> sql
     bool positionen = false, kunden = false;
     {

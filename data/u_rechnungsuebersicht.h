@@ -44,6 +44,8 @@ QStringList UebersichtKundeSchemaPostgres();
 // them in order through the invoice index, so its first rows come at once.
 extern const char *const SQL_Uebersicht;
 extern const char *const SQL_UebersichtAlle;
+// The statement for the connection's dialect (the server has no index hints).
+QString UebersichtSql(const QSqlDatabase &db, bool alle);
 
 // Brings a file's summary to the current rules: when the table, an index or a
 // trigger is missing or differs from UebersichtSchema(), drops what there is,

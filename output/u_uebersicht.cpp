@@ -271,7 +271,7 @@ void TUebersicht::Oeffnen()
     if (dm_datenbank)
         q.setDatabase(dm_datenbank->Datenbank_Verbindung.db());
     const bool alle = rg_anzeige_re->itemIndex() != 1;
-    q.setSql(QString::fromLatin1(alle ? Datenbank::SQL_UebersichtAlle : Datenbank::SQL_Uebersicht));
+    q.setSql(Datenbank::UebersichtSql(q.database(), alle));
     q.setParam(QStringLiteral("pfirma"), AktuelleFirma);
     const QDate datum = alle ? QDate(1899, 12, 30) : Clock::today().addDays(-180);
     q.setParam(QStringLiteral("pdatum"), datum);

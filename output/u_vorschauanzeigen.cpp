@@ -94,8 +94,9 @@ void btn_re_vorschauClick(TErfassung &e)
     // one transaction, so the rows never outlive the preview
     TransactionGuard transaktion(dm_datenbank->Datenbank_Verbindung.db());
     try {
-        // a number for the document only; none is used up
-        const int nummer = RechnungsnummerErmitteln(AktuelleFirma, periode);
+        // a number for the document only; none is used up, and no numbering lock
+        // is held while the preview waits for the user
+        const int nummer = RechnungsnummerErmitteln(AktuelleFirma, periode, false);
         if (nummer == -1)
             throw ETestException(txt("ex_6"));
         // the captured rows under this session

@@ -6,7 +6,10 @@
 #include "platform/core/errors.h"
 #include "platform/core/guarded.h"
 #include "platform/core/safefile.h"
+#include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +113,32 @@ void dateiKopieren(const QString &quelle, const QString &ziel)
 
 } // namespace
 
+namespace {
+
+// The server's books as a pg_dump archive (custom format: pg_restore reads
+// it, table by table if need be). The password goes to pg_dump through its
+// environment, never its command line. Throws TvxError with pg_dump's text.
+void serverSichern(const TDatenbankVerbindung &v, const QString &ziel)
+{
+    QString programm = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    if (programm.isEmpty())
+        programm = QStandardPaths::findExecutable(QStringLiteral("pg_dump"), {QStringLiteral("/usr/lib/postgresql/15/bin")});
+    if (programm.isEmpty())
+        throw TvxError(QStringLiteral("pg_dump ist nicht installiert (Paket postgresql-client-15)."));
+    const PgZugang z = v.ServerZugang();
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGPASSWORD"), v.ServerKennwort());
+    p.setProcessEnvironment(env);
+    p.start(programm, {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--host"), z.host,
+                       QStringLiteral("--port"), QString::number(z.port), QStringLiteral("--username"), z.benutzer,
+                       QStringLiteral("--file"), ziel, QStringLiteral("--dbname"), z.datenbank});
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        throw TvxError(QStringLiteral("pg_dump: %1").arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
+}
+
+} // namespace
+
 bool SicherungErstellen(const QString &ordner, const QDateTime &zeit)
 {
     QString dir = ordner.trimmed().isEmpty() ? Programmordner() + QStringLiteral("Sicherungen") : ordner;
@@ -120,6 +149,22 @@ bool SicherungErstellen(const QString &ordner, const QDateTime &zeit)
     if (!QFileInfo(dir).isDir() || QFileInfo::exists(ziel))
         return false;
     QSqlDatabase db = HauptVerbindung();
+    if (dm_datenbank && dm_datenbank->Datenbank_Verbindung.IstServer()) {
+        // a consistent snapshot of the server while the others keep working
+        try {
+            const QString temp = SafeFile::createTemp(ziel);
+            try {
+                serverSichern(dm_datenbank->Datenbank_Verbindung, temp);
+                SafeFile::commit(temp, ziel);
+            } catch (...) {
+                QFile::remove(temp);
+                throw;
+            }
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
     try {
         // A write lock keeps every other writer out while the bytes are copied;
         // our own connection must not be inside a transaction, or the file could

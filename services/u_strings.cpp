@@ -241,6 +241,10 @@ const Vorgabe kVorgaben[] = {
     {"kw_34", "Die Datenbank konnte nicht angelegt werden: %1"},
     {"kw_35", "Kennwort"},
     {"kw_36", "Ihr Unternehmen"},
+    {"kw_58", "Verbindung hergestellt: %1"},
+    {"kw_59", "Verbindung fehlgeschlagen: %1"},
+    {"kw_60", "Kennwort für den Datenbankserver %1"},
+    {"kw_61", "Ein anderer Arbeitsplatz hat diesen Datensatz inzwischen geändert. Ihre Eingaben bleiben stehen; bitte prüfen Sie die Werte und speichern Sie erneut."},
     // e-invoice output: what became of the PDF, and the XRechnung file
     {"eu_1", "Die PDF-Datei wurde ohne E-Rechnungsdaten (ZUGFeRD/Factur-X) abgelegt."},
     {"eu_2", "Die PDF-Datei wird ohne E-Rechnungsdaten (ZUGFeRD/Factur-X) an die E-Mail angehängt."},

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # One set-up for a fresh Debian 12 machine (as root):
 #   bash tools/setup.sh run    install what is missing, build, prepare programm/, start TORVANEX
-#   bash tools/setup.sh test   the same set-up, then every test
-#   bash tools/setup.sh ci     the test set-up with warnings as errors, then every test again in a
-#                              build with AddressSanitizer and UndefinedBehaviorSanitizer (.ci/run)
+#   bash tools/setup.sh test   the same set-up (warnings are errors), then every test (.ci/run)
+# TVX_SANITIZE=1 adds a second build with AddressSanitizer and UndefinedBehaviorSanitizer
+# that runs every test again.
 set -euo pipefail
 
 MODE="${1:-run}"
 case "$MODE" in
-  run | test | ci) ;;
-  *) echo "usage: bash tools/setup.sh run|test|ci" >&2; exit 2 ;;
+  run | test) ;;
+  *) echo "usage: bash tools/setup.sh run|test" >&2; exit 2 ;;
 esac
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
@@ -31,6 +31,7 @@ PACKAGES=(
   qtkeychain-qt6-dev
   debhelper dpkg-dev lintian appstream
   ccache
+  postgresql-15 libqt6sql6-psql libpq-dev
 )
 
 missing=()
@@ -82,8 +83,25 @@ stop_cups() {
     CUPS_STARTED=
   fi
 }
+PGDIR=
+start_postgres() {
+  PGDIR="$(mktemp -d /tmp/tvx-postgres.XXXXXX)"
+  bash "$ROOT/tools/start-postgres.sh" "$PGDIR" "${TVX_PG_TESTPORT:-55432}"
+  # the server tests run (never skip) when these are set
+  set -a
+  # shellcheck disable=SC1091
+  source "$PGDIR/env"
+  set +a
+}
+stop_postgres() {
+  if [[ -n "$PGDIR" ]]; then
+    bash "$ROOT/tools/stop-postgres.sh" "$PGDIR" || true
+    PGDIR=
+  fi
+}
 cleanup() {
   stop_cups
+  stop_postgres
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -108,7 +126,7 @@ sanitizer_tests() {
 }
 
 echo "== building"
-if [[ "$MODE" == ci ]]; then
+if [[ "$MODE" == test ]]; then
   build "$BUILD" -DTVX_WERROR=ON
 else
   build "$BUILD"
@@ -133,12 +151,14 @@ case "$MODE" in
       exec xvfb-run -a -s "-screen 0 1600x1000x24" "$PROG/torvanex"
     fi
     ;;
-  test | ci)
+  test)
     echo "== starting the CUPS test scheduler"
     start_cups
+    echo "== starting the PostgreSQL test server"
+    start_postgres
     echo "== running every test"
     (cd "$BUILD" && ctest --output-on-failure --timeout 900)
-    if [[ "$MODE" == ci ]]; then
+    if [[ "${TVX_SANITIZE:-}" == 1 ]]; then
       # CI stops at 90 minutes: on a machine whose compiler cache is cold the
       # second build would not fit after the first, so the run says so and
       # leaves it out rather than losing the whole result to the time limit
@@ -150,7 +170,7 @@ case "$MODE" in
     fi
     ;;
   *)
-    echo "usage: bash tools/setup.sh run|test|ci" >&2
+    echo "usage: bash tools/setup.sh run|test" >&2
     exit 2
     ;;
 esac

@@ -3,11 +3,13 @@
 #include "platform/dataset/fieldbinding.h"
 #include "platform/dataset/filterexpr.h"
 #include "platform/core/guarded.h"
+#include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
 
 #include <QCollator>
 #include <QCoreApplication>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -31,6 +33,13 @@ QString quoteIdent(const QString &s)
     QString t = s;
     t.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + t + QLatin1Char('"');
+}
+
+// The server folds unquoted names to lower case, and the schema is created
+// unquoted: a quoted name must be folded the same way to be found.
+QString quoteIdent(const QSqlDatabase &db, const QString &s)
+{
+    return quoteIdent(isPostgres(db) ? s.toLower() : s);
 }
 
 bool isIntType(int id)
@@ -299,12 +308,12 @@ void Dataset::open()
 
     // rows read on demand are read-only: no hidden rowid to write back through
     const bool ownKeys = !m_keyFields.isEmpty() || m_fetchFirst > 0;
-    QString plain = m_table.isEmpty() ? m_sql : QStringLiteral("SELECT * FROM ") + quoteIdent(m_table);
+    QString plain = m_table.isEmpty() ? m_sql : QStringLiteral("SELECT * FROM ") + quoteIdent(m_db, m_table);
     QString tryRowid;
     if (!ownKeys)
         tryRowid = m_table.isEmpty() ? withRowid(m_sql)
                                      : QStringLiteral("SELECT rowid AS ") + kRowidColumn + QStringLiteral(", * FROM ")
-                                           + quoteIdent(m_table);
+                                           + quoteIdent(m_db, m_table);
 
     auto run = [this](const QString &sql, QSqlQuery &q) {
         QStringList names;
@@ -361,6 +370,29 @@ void Dataset::open()
         }
     }
 
+    if (isPostgres(m_db) && n > 0 && rec.field(0).tableName().isEmpty()) {
+        // The server's driver names no table per column: the columns of the
+        // one table the statement reads (or the update table) are its own.
+        static const QRegularExpression eineTabelle(
+            QStringLiteral(R"(^\s*select\s.*?\sfrom\s+(\w+)\s*(?:(?:where|order|group)\b.*)?$)"),
+            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+        QString tabelle = !m_updateTable.isEmpty() ? m_updateTable : m_table;
+        if (tabelle.isEmpty()) {
+            const QRegularExpressionMatch m = eineTabelle.match(m_sql);
+            if (m.hasMatch() && !m_sql.contains(QLatin1String(" join "), Qt::CaseInsensitive))
+                tabelle = m.captured(1);
+        }
+        if (!tabelle.isEmpty()) {
+            const QSqlRecord spalten = m_db.record(katalogName(m_db, tabelle));
+            for (int i = 0; i < n; ++i) {
+                if (!spalten.contains(rec.fieldName(i)))
+                    continue;
+                QSqlField g = rec.field(i);
+                g.setTableName(tabelle);
+                rec.replace(i, g);
+            }
+        }
+    }
     if (source.isEmpty() && !m_table.isEmpty())
         source = m_table;
     if (source.isEmpty() && n > 0) {
@@ -872,6 +904,20 @@ void Dataset::checkLengths() const
     }
 }
 
+static QString standardKonflikt()
+{
+    return QStringLiteral("Ein anderer Arbeitsplatz hat diesen Datensatz inzwischen geändert. Ihre Eingaben bleiben "
+                          "stehen; bitte prüfen Sie die Werte und speichern Sie erneut.");
+}
+
+QString (*Dataset::updateConflictText)() = standardKonflikt;
+
+// null-safe equality in the connection's dialect
+static QString gleichWie(const QSqlDatabase &db)
+{
+    return isPostgres(db) ? QStringLiteral(" IS NOT DISTINCT FROM ?") : QStringLiteral(" IS ?");
+}
+
 QString Dataset::keyWhere(const QVector<QVariant> &original, QVariantList &binds) const
 {
     if (m_keyFields.isEmpty()) {
@@ -881,7 +927,7 @@ QString Dataset::keyWhere(const QVector<QVariant> &original, QVariantList &binds
     QStringList parts;
     for (const QString &k : m_keyFields) {
         const int i = fieldIndex(k);
-        parts << quoteIdent(m_record.fieldName(i)) + QStringLiteral(" IS ?");
+        parts << quoteIdent(m_db, m_record.fieldName(i)) + gleichWie(m_db);
         binds << original.at(i);
     }
     return parts.join(QStringLiteral(" AND "));
@@ -903,13 +949,13 @@ void Dataset::writeInsert()
         const QSqlField f = m_record.field(i);
         if (!m_assigned[i] || !writable(f, table))
             continue;
-        cols << quoteIdent(f.name());
+        cols << quoteIdent(m_db, f.name());
         marks << QStringLiteral("?");
         binds << m_buffer[i];
     }
     const QString sql = cols.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table))
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteIdent(table), cols.join(QStringLiteral(", ")),
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(m_db, table))
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteIdent(m_db, table), cols.join(QStringLiteral(", ")),
                                                                marks.join(QStringLiteral(", ")));
     QSqlQuery q(m_db);
     execOrThrow(q, sql, binds);
@@ -925,14 +971,19 @@ void Dataset::writeUpdate()
     const QString table = targetTable();
     const int rowIndex = m_view[m_cur];
     const QVector<QVariant> &orig = m_rows[rowIndex].values;
-    QStringList sets;
-    QVariantList binds;
+    QStringList sets, wieGelesen;
+    QVariantList binds, gelesen;
     for (int i = 0; i < fieldCount(); ++i) {
         const QSqlField f = m_record.field(i);
         if (sameValue(orig[i], m_buffer[i]) || !writable(f, table))
             continue;
-        sets << quoteIdent(f.name()) + QStringLiteral(" = ?");
+        sets << quoteIdent(m_db, f.name()) + QStringLiteral(" = ?");
         binds << m_buffer[i];
+        // Several workstations: a column someone else changed since it was
+        // read is not overwritten. Other columns of the row are not compared,
+        // so edits of different columns both survive.
+        wieGelesen << quoteIdent(m_db, f.name()) + gleichWie(m_db);
+        gelesen << orig[i];
     }
     if (sets.isEmpty())
         return;
@@ -941,17 +992,25 @@ void Dataset::writeUpdate()
     QSqlQuery q(m_db);
     if (!m_keyFields.isEmpty()) {
         // caller-named keys need not be unique; never write more than the one row
-        execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(table), where), keyBinds);
+        execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where), keyBinds);
         const int found = q.next() ? q.value(0).toInt() : 0;
         if (found != 1)
             throw found == 0 ? EDatabaseError("pf_10", QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."))
                              : EDatabaseError("pf_11", QStringLiteral("Der zu ändernde Datensatz ist über die Schlüsselfelder nicht eindeutig (%1 Treffer)."), {QString::number(found)});
         q = QSqlQuery(m_db);
     }
-    execOrThrow(q, QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(quoteIdent(table), sets.join(QStringLiteral(", ")), where),
-                binds + keyBinds);
-    if (q.numRowsAffected() == 0)
+    execOrThrow(q, QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND %4")
+                       .arg(quoteIdent(m_db, table), sets.join(QStringLiteral(", ")), where,
+                            wieGelesen.join(QStringLiteral(" AND "))),
+                binds + keyBinds + gelesen);
+    if (q.numRowsAffected() == 0) {
+        // still there under its keys: then one of the edited columns changed
+        QSqlQuery da(m_db);
+        execOrThrow(da, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where), keyBinds);
+        if (da.next() && da.value(0).toInt() > 0)
+            throw EUpdateConflict(updateConflictText());
         throw EDatabaseError("pf_10", QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."));
+    }
     Row &row = m_rows[rowIndex];
     for (int i = 0; i < fieldCount(); ++i)
         row.values[i] = m_buffer[i];
@@ -964,14 +1023,14 @@ void Dataset::writeDelete(int rowIndex)
     const QString where = keyWhere(m_rows[rowIndex].values, binds);
     QSqlQuery q(m_db);
     if (!m_keyFields.isEmpty()) {
-        execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(table), where), binds);
+        execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where), binds);
         const int found = q.next() ? q.value(0).toInt() : 0;
         if (found != 1)
             throw found == 0 ? EDatabaseError("pf_12", QStringLiteral("Der zu löschende Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."))
                              : EDatabaseError("pf_13", QStringLiteral("Der zu löschende Datensatz ist über die Schlüsselfelder nicht eindeutig (%1 Treffer)."), {QString::number(found)});
         q = QSqlQuery(m_db);
     }
-    execOrThrow(q, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdent(table), where), binds);
+    execOrThrow(q, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where), binds);
     if (q.numRowsAffected() == 0)
         throw EDatabaseError("pf_12", QStringLiteral("Der zu löschende Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."));
 }
@@ -985,7 +1044,7 @@ void Dataset::rereadRow(int rowIndex)
     const QString where = keyWhere(row.values, binds);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    execOrThrow(q, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoteIdent(table), where), binds);
+    execOrThrow(q, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where), binds);
     if (!q.next())
         return;
     const QSqlRecord rec = q.record();

@@ -84,9 +84,20 @@ private:
 // Scrolling, appending, sorting, filtering and closing first settle a pending
 // edit the way data-aware forms expect: a modified row is posted (which may
 // throw and then aborts the move), an unmodified one is cancelled.
+// A post refused because another connection changed one of the edited
+// columns since the row was read; the edit stays as typed.
+class EUpdateConflict : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 class Dataset : public QObject {
     Q_OBJECT
 public:
+    // The text of EUpdateConflict in the user's language (set by the
+    // application; a German default otherwise).
+    static QString (*updateConflictText)();
+
     enum class State { Inactive, Browse, Edit, Insert };
     enum LocateOption { NoLocateOptions = 0, CaseInsensitive = 1, PartialKey = 2 };
     Q_DECLARE_FLAGS(LocateOptions, LocateOption)

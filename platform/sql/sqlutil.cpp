@@ -1,6 +1,7 @@
 #include "platform/sql/sqlutil.h"
 #include "platform/core/errors.h"
 #include "platform/sql/sqlcipherdriver.h"
+#include "platform/sql/pgsql.h"
 #include "platform/core/safefile.h"
 #include <QFile>
 #include <QSqlError>
@@ -130,6 +131,8 @@ int execSql(const QSqlDatabase &db, const QString &sql, const QVariantMap &param
 
 bool inTransaction(const QSqlDatabase &db)
 {
+    if (isPostgres(db))
+        return pgInTransaction(db);
     auto *drv = qobject_cast<SqlCipherDriver *>(db.driver());
     return drv && drv->inTransaction();
 }

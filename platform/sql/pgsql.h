@@ -1,0 +1,41 @@
+#pragma once
+// The PostgreSQL server behind the same QtSql API as the database file
+// (Qt's QPSQL driver). Dialect differences the callers need are here: opening
+// with the server's own message on failure, the transaction state, and the
+// lock that serialises "largest plus one" among several writers.
+
+#include <QSqlDatabase>
+#include <QString>
+
+struct PgZugang {
+    QString host;
+    int port = 5432;
+    QString datenbank;
+    QString benutzer;
+};
+
+// Opens (adding when missing) a QPSQL connection; the session uses the local
+// time zone, so timestamps read and written mean the wall-clock time as on the
+// file. Throws EDatabaseError with the server's message (host, port, cause);
+// the password is kept nowhere after the open.
+QSqlDatabase openPostgres(const QString &connectionName, const PgZugang &zugang, const QString &password);
+
+bool isPostgres(const QSqlDatabase &db);
+
+// A table name as the driver's catalogue look-ups (record(), primaryIndex())
+// need it: the server folds unquoted names to lower case, the QPSQL look-up
+// does not.
+QString katalogName(const QSqlDatabase &db, const QString &tabelle);
+
+// Transaction state of a server connection (libpq's own view, so a BEGIN typed
+// into the SQL console counts too).
+bool pgInTransaction(const QSqlDatabase &db);
+
+// Serialises one numbering among all connections to the server until the
+// transaction ends (commit, rollback or the connection's death). Must be called
+// inside a transaction. On the file nothing is needed: its write transactions
+// already exclude each other. Throws EDatabaseError.
+enum class Nummernkreis : int { Rechnung = 1, Schluessel = 2 };
+void nummernSperren(const QSqlDatabase &db, Nummernkreis kreis, qint64 schluessel);
+// A key for a table name that is the same in every process.
+qint64 tabellenSchluessel(const QString &tabelle);
