@@ -195,7 +195,8 @@ QString tabelleServer()
         "    ZahlungsStatus citext CONSTRAINT \"Rechnungsuebersicht.ZahlungsStatus: höchstens 50 Zeichen\" CHECK (length(ZahlungsStatus) <= 50),\n"
         "    Hinweis citext CONSTRAINT \"Rechnungsuebersicht.Hinweis: höchstens 150 Zeichen\" CHECK (length(Hinweis) <= 150),\n"
         "    Farbmarkierung SMALLINT, ZahlungBis timestamp(0), Rechnungsbetrag double precision,\n"
-        "    Rechnungsbetrag_Bezahlt double precision, BezahltAm timestamp(0), Positionen INTEGER NOT NULL DEFAULT 0\n"
+        "    Rechnungsbetrag_Bezahlt double precision, BezahltAm timestamp(0), Positionen INTEGER NOT NULL DEFAULT 0,\n"
+        "    Name_KU citext, Kunde_vorhanden SMALLINT NOT NULL DEFAULT 0\n"
         ")");
 }
 
@@ -271,6 +272,10 @@ bool uebersichtServer(QSqlDatabase db)
         ausfuehren(q, QStringLiteral("CREATE INDEX Rechnungsuebersicht_Datum ON Rechnungsuebersicht (Firma, Rechnungsdatum)"));
         ausfuehren(q, QStringLiteral("CREATE TRIGGER rechnungsuebersicht_pflegen AFTER INSERT OR UPDATE OR DELETE "
                                      "ON Artikelpositionen FOR EACH ROW EXECUTE FUNCTION rechnungsuebersicht_pflegen()"));
+        // the customer's name copied as on the file, so both hold the same columns
+        ausfuehren(q, QStringLiteral("CREATE INDEX Rechnungsuebersicht_Kunde ON Rechnungsuebersicht (Firma, Kunde)"));
+        for (const QString &st : UebersichtKundeSchemaPostgres())
+            ausfuehren(q, st);
         ausfuehren(q, UebersichtFuellenSql());
     }
     q.finish();
@@ -295,7 +300,7 @@ QString UebersichtFuellenSql()
         maxima << QStringLiteral("MAX(%1)").arg(m);
     const QString schluessel = kSchluessel.join(QStringLiteral(", "));
     return QStringLiteral("INSERT INTO Rechnungsuebersicht (%1, %2, Positionen, Name_KU, Kunde_vorhanden) "
-                          "SELECT g.*, k.Name_KU, k.rowid IS NOT NULL FROM (SELECT %1, %3, COUNT(*) "
+                          "SELECT g.*, k.Name_KU, CASE WHEN k.Kunde IS NULL THEN 0 ELSE 1 END FROM (SELECT %1, %3, COUNT(*) "
                           "FROM Artikelpositionen WHERE Rechnung_nr <> 0 AND Status >= 50 GROUP BY %1) g "
                           "LEFT JOIN Kundenstamm k ON k.Firma = g.Firma AND k.Kunde = g.Kunde")
         .arg(schluessel, kGroesste.join(QStringLiteral(", ")), maxima.join(QStringLiteral(", ")));
