@@ -13,7 +13,7 @@
 #include "platform/core/clock.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/focuscolor.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/widgets/radiogroup.h"
 #include "platform/widgets/screenfit.h"
 #include "platform/print/print.h"

@@ -15,7 +15,7 @@
 #include "output/u_uebersicht.h"
 #include "output/u_vorschauanzeigen.h"
 #include "output/udm_rechnungen.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/dataset/dataset.h"
 #include "platform/widgets/radiogroup.h"
 #include "richtext/u_kopftext.h"

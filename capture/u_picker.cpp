@@ -5,7 +5,7 @@
 #include "services/u_strings.h"
 #include "data/u_dm_datenbank.h"
 #include "platform/widgets/dialogs.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"
 

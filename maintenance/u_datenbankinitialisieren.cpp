@@ -6,7 +6,7 @@
 #include "services/u_strings.h"
 #include "platform/core/clock.h"
 #include "platform/widgets/dialogs.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/sql/sqlutil.h"
 
 #include <QApplication>

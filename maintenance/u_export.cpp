@@ -3,7 +3,7 @@
 #include "services/u_einstellungen.h"
 #include "services/u_global.h"
 #include "platform/widgets/dialogs.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "maintenance/u_export.h"
 #include "maintenance/u_exportformate.h"
 #include "platform/widgets/dialogs.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"

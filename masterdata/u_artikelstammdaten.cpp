@@ -15,7 +15,7 @@
 #include "platform/widgets/dialogs.h"
 #include "platform/core/errors.h"
 #include "platform/widgets/focuscolor.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"

@@ -12,7 +12,7 @@
 #include "platform/core/clock.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/focuscolor.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"

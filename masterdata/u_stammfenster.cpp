@@ -11,7 +11,7 @@
 #include "platform/dataset/fieldbinding.h"
 #include "platform/sql/sqlutil.h"
 #include "platform/widgets/dialogs.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/widgets/screenfit.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"

@@ -9,7 +9,7 @@
 #include "output/udm_rechnungen.h"
 #include "platform/widgets/screenfit.h"
 #include "platform/core/clock.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/widgets/radiogroup.h"
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"

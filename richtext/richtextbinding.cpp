@@ -1,6 +1,6 @@
 #include "richtext/richtextbinding.h"
 
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/rtf/rtf.h"
 
 #include <QTextCursor>

@@ -3,7 +3,7 @@
 #include "services/u_einstellungen.h"
 #include "services/u_sprache.h"
 #include "services/u_strings.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/dataset/dataset.h"
 #include "richtext/richtextbinding.h"
 #include "richtext/trichtexttoolbar.h"

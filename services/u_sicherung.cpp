@@ -4,7 +4,7 @@
 #include "data/u_dm_datenbank.h"
 #include "platform/core/clock.h"
 #include "platform/core/errors.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/core/safefile.h"
 #include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"

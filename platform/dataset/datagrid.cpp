@@ -1,5 +1,5 @@
 #include "platform/dataset/datagrid.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"
 #include "platform/dataset/sorttext.h"

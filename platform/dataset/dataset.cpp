@@ -2,7 +2,7 @@
 #include "platform/dataset/displayformat.h"
 #include "platform/dataset/fieldbinding.h"
 #include "platform/dataset/filterexpr.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
 

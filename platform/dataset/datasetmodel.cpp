@@ -1,7 +1,7 @@
 #include "platform/dataset/datasetmodel.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/displayformat.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 
 #include <QSize>
 #include <QSqlField>

@@ -1,7 +1,7 @@
 #include "platform/dataset/fieldbinding.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/core/errors.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/displayformat.h"
 

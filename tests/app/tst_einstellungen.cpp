@@ -360,3 +360,4 @@ private slots:
 
 QTEST_MAIN(TstEinstellungen)
 #include "tst_einstellungen.moc"
+#include "tests/support/scripteddialogs.h"

@@ -207,3 +207,4 @@ private slots:
 
 QTEST_MAIN(TestServerstart)
 #include "tst_serverstart.moc"
+#include "tests/support/scripteddialogs.h"

@@ -604,7 +604,7 @@ private slots:
         execSql(p.dm.Datenbank_Verbindung.db(), anweisung);
         d.clear();
         TAusstellung ohneDruck; // the rows are the point here, not the job
-        ohneDruck.rechnungAusgeben = [](int, int, int, bool) { return TAusgabeFolge{true, {}}; };
+        ohneDruck.rechnungAusgeben = [](const TEinstellungen &, int, int, int, bool) { return TAusgabeFolge{true, {}}; };
         try {
             btn_rechnungdruckenClick(*p.e, p.e->btn_rechnungdrucken, ohneDruck);
         } catch (const EAbort &) {

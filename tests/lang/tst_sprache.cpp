@@ -24,9 +24,10 @@
 #include "services/u_strings.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/core/errors.h"
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/core/safefile.h"
 #include "platform/ini/inifile.h"
+#include "tests/support/scripteddialogs.h"
 
 // A radio group as the windows use it: items replaceable as one list.
 class FakeRadioGroup : public QGroupBox {

@@ -1,4 +1,4 @@
-#include "platform/core/guarded.h"
+#include "platform/widgets/guarded.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/core/errors.h"
 #include <exception>
