@@ -16,6 +16,7 @@
 #include "platform/widgets/dialogs.h"
 #include "platform/widgets/radiogroup.h"
 #include "platform/sql/sqlutil.h"
+#include "tests/support/scripteddialogs.h"
 #include "tests/support/erfassungsumgebung.h"
 #include "tests/support/testprogrammordner.h"
 
@@ -360,4 +361,3 @@ private slots:
 
 QTEST_MAIN(TstEinstellungen)
 #include "tst_einstellungen.moc"
-#include "tests/support/scripteddialogs.h"

@@ -17,6 +17,7 @@
 #include "data/u_dm_datenbank.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/sql/pgsql.h"
+#include "tests/support/scripteddialogs.h"
 #include "tests/support/testprogrammordner.h"
 #include "tests/support/testserver.h"
 
@@ -207,4 +208,3 @@ private slots:
 
 QTEST_MAIN(TestServerstart)
 #include "tst_serverstart.moc"
-#include "tests/support/scripteddialogs.h"
