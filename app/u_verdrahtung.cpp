@@ -13,6 +13,7 @@
 #include "masterdata/u_kundenstammdaten.h"
 #include "output/u_pdfmail.h"
 #include "output/u_uebersicht.h"
+#include "output/u_ausstellungsausgabe.h"
 #include "output/u_vorschauanzeigen.h"
 #include "output/udm_rechnungen.h"
 #include "platform/widgets/guarded.h"

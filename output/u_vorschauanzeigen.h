@@ -10,11 +10,6 @@
 class TErfassung;
 struct TEinstellungen;
 
-// The issuing's document run through RechnungAusgeben with the print settings:
-// "Drucken" prints without a dialog, "Email " writes the PDF into the e-mail
-// folder. The mail hand-over is left unset here.
-TAusstellung AusstellungMitRechnungAusgeben();
-
 // Opens the twin report on the session's rows and shows it modally; false when
 // there are no rows (nothing shown).
 // The document and the preview's print button follow the settings.

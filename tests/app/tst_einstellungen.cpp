@@ -11,6 +11,7 @@
 #include "capture/u_rechnungsnummer.h"
 #include "data/u_dm_datenbank.h"
 #include "output/u_pdfmail.h"
+#include "output/u_ausstellungsausgabe.h"
 #include "output/u_vorschauanzeigen.h"
 #include "output/udm_rechnungen.h"
 #include "platform/widgets/dialogs.h"

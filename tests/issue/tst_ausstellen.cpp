@@ -12,6 +12,7 @@
 #include "output/u_pdfmail.h"
 #include "output/u_rechnungsbericht.h"
 #include "output/u_vorschau.h"
+#include "output/u_ausstellungsausgabe.h"
 #include "output/u_vorschauanzeigen.h"
 #include "output/udm_rechnung_vorschau.h"
 #include "output/udm_rechnungen.h"

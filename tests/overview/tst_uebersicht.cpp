@@ -10,6 +10,7 @@
 #include "output/u_pdfmail.h"
 #include "output/u_storno.h"
 #include "output/u_uebersicht.h"
+#include "output/u_ausstellungsausgabe.h"
 #include "output/u_vorschauanzeigen.h"
 #include "output/udm_rechnungen.h"
 #include "platform/core/clock.h"
