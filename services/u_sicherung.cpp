@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -137,6 +138,20 @@ void serverSichern(const TDatenbankVerbindung &v, const QString &ziel)
         throw TvxError(QStringLiteral("pg_dump: %1").arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
 }
 
+// The copy grows under a temporary name and takes the final one only when
+// complete and on the disk: a half copy never looks like a backup.
+void ueberTempSichern(const QString &ziel, const std::function<void(const QString &)> &schreiben)
+{
+    const QString temp = SafeFile::createTemp(ziel);
+    try {
+        schreiben(temp);
+        SafeFile::commit(temp, ziel);
+    } catch (...) {
+        QFile::remove(temp);
+        throw;
+    }
+}
+
 } // namespace
 
 bool SicherungErstellen(const QString &ordner, const QDateTime &zeit)
@@ -152,14 +167,7 @@ bool SicherungErstellen(const QString &ordner, const QDateTime &zeit)
     if (dm_datenbank && dm_datenbank->Datenbank_Verbindung.IstServer()) {
         // a consistent snapshot of the server while the others keep working
         try {
-            const QString temp = SafeFile::createTemp(ziel);
-            try {
-                serverSichern(dm_datenbank->Datenbank_Verbindung, temp);
-                SafeFile::commit(temp, ziel);
-            } catch (...) {
-                QFile::remove(temp);
-                throw;
-            }
+            ueberTempSichern(ziel, [](const QString &temp) { serverSichern(dm_datenbank->Datenbank_Verbindung, temp); });
             return true;
         } catch (...) {
             return false;
@@ -175,16 +183,7 @@ bool SicherungErstellen(const QString &ordner, const QDateTime &zeit)
                 return false;
             sperre = std::make_unique<TransactionGuard>(db);
         }
-        // the copy grows under a temporary name and takes the final one only
-        // when complete and on the disk: a half copy never looks like a backup
-        const QString temp = SafeFile::createTemp(ziel);
-        try {
-            dateiKopieren(quelle, temp);
-            SafeFile::commit(temp, ziel);
-        } catch (...) {
-            QFile::remove(temp);
-            throw;
-        }
+        ueberTempSichern(ziel, [&quelle](const QString &temp) { dateiKopieren(quelle, temp); });
         return true;
     } catch (...) {
         return false;
