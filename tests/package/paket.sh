@@ -50,7 +50,11 @@ H="$W/home"
 mkdir -m 0700 "$H"
 KENNWORT="Paket-Kennwort-2026"
 ( umask 077; printf '%s' "$KENNWORT" >"$W/kennwort" )
-env -i PATH=/usr/bin:/bin HOME="$H" LANG=de_DE.UTF-8 TZ=Europe/Berlin \
+# the invoice goes to the tests' own scheduler where one runs (its cups-pdf
+# printer TVX_PDF); without it, to the machine's
+cups=()
+[[ -n "${CUPS_SERVER:-}" ]] && cups=(CUPS_SERVER="$CUPS_SERVER")
+env -i PATH=/usr/bin:/bin HOME="$H" LANG=de_DE.UTF-8 TZ=Europe/Berlin "${cups[@]}" \
   QT_PLUGIN_PATH="$PLUGINS" QT_QPA_GENERIC_PLUGINS=tvxfahrer \
   TVX_FAHRER_KENNWORT="$W/kennwort" TVX_FAHRER_BERICHT="$W/bericht" \
   timeout 300 xvfb-run -a -s "-screen 0 1366x768x24" $EXEC || true

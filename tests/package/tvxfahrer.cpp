@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QGenericPlugin>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -178,6 +179,15 @@ private:
             m_uhr.stop();
             return;
         }
+        // a step that opened a message box waits in its event loop; the box
+        // is what went wrong, so report it instead of waiting for the time-out
+        if (m_imSchritt) {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                fehler(QStringLiteral("step %1: message box \"%2\"").arg(m_schritt).arg(box->text()));
+                box->reject();
+            }
+            return;
+        }
         // without a window manager nobody activates the window, and key focus
         // (which the capture's field exits rely on) goes only to an active one
         QWidget *oben = QApplication::activeModalWidget();
@@ -189,7 +199,10 @@ private:
             oben->activateWindow();
             return;
         }
-        if (m_schritte[m_schritt]()) {
+        m_imSchritt = true;
+        const bool fertig = m_schritte[m_schritt]();
+        m_imSchritt = false;
+        if (fertig) {
             bericht(QStringLiteral("step %1 done").arg(m_schritt));
             ++m_schritt;
         }
@@ -198,6 +211,7 @@ private:
     QString m_kennwort;
     QList<std::function<bool()>> m_schritte;
     int m_schritt = 0;
+    bool m_imSchritt = false;
     QTimer m_uhr;
 };
 
