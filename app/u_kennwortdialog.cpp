@@ -164,8 +164,9 @@ QString ServerKennwortFragen(const QString &beschreibung, int versuch, QWidget *
     if (KennwortAbfrage)
         return KennwortAbfrage(versuch);
     Tdlg_kennwort d(Tdlg_kennwort::Art::Abfrage, parent);
-    zeigenHinweis(d.lbl_hinweis, versuch > 1 ? txt("kw_3") + QLatin1Char('\n') + txt("kw_60").arg(beschreibung)
-                                             : txt("kw_60").arg(beschreibung));
+    zeigenHinweis(d.lbl_hinweis, versuch > 1
+                                     ? txt("kw_3") + QLatin1Char('\n') + txt("kw_60").arg(beschreibung)
+                                     : txt("kw_60").arg(beschreibung));
     QString eingabe;
     if (d.exec() == QDialog::Accepted)
         eingabe = d.ed_kennwort->text();
@@ -345,8 +346,8 @@ void Tfrm_ersteinrichtung::accept()
     const struct {
         QLineEdit *e;
         const char *label;
-    } pflicht[] = {{ed_firma, "kw_22"}, {ed_strasse, "kw_23"}, {ed_plz, "kw_24"}, {ed_ort, "kw_25"},
-                   {ed_land, "kw_26"},  {ed_iban, "kw_29"}};
+    } pflicht[] = {{ed_firma, "kw_22"}, {ed_strasse, "kw_23"}, {ed_plz, "kw_24"},
+                   {ed_ort, "kw_25"},   {ed_land, "kw_26"},    {ed_iban, "kw_29"}};
     for (const auto &p : pflicht)
         if (p.e->text().trimmed().isEmpty())
             fehlt << txt(p.label);
@@ -375,20 +376,22 @@ void Tfrm_ersteinrichtung::accept()
             QString iban = ed_iban->text().toUpper();
             iban.remove(QLatin1Char(' '));
             const QString ort = ed_plz->text().trimmed() + QLatin1Char(' ') + ed_ort->text().trimmed();
-            execSql(db,
-                    QStringLiteral("insert into Firmenstamm (Firma, Name_FI, Anschrift_FI, Strasse_FI, PLZ_FI, Ort_FI, "
-                                   "Land_FI, UStIdNr_FI, Steuernummer_FI, IBAN_FI, BIC_FI, Waehrungskuerzel) values "
-                                   "(1, :name, :anschrift, :strasse, :plz, :ort, :land, :uid, :stnr, :iban, :bic, '')"),
-                    {{QStringLiteral("name"), ed_firma->text().trimmed()},
-                     {QStringLiteral("anschrift"), ed_strasse->text().trimmed() + QStringLiteral("\r\n") + ort},
-                     {QStringLiteral("strasse"), ed_strasse->text().trimmed()},
-                     {QStringLiteral("plz"), ed_plz->text().trimmed()},
-                     {QStringLiteral("ort"), ed_ort->text().trimmed()},
-                     {QStringLiteral("land"), ed_land->text().trimmed()},
-                     {QStringLiteral("uid"), ed_uid->text().trimmed()},
-                     {QStringLiteral("stnr"), ed_steuernummer->text().trimmed()},
-                     {QStringLiteral("iban"), iban},
-                     {QStringLiteral("bic"), ed_bic->text().trimmed().toUpper()}});
+            execSql(
+                db,
+                QStringLiteral(
+                    "insert into Firmenstamm (Firma, Name_FI, Anschrift_FI, Strasse_FI, PLZ_FI, Ort_FI, "
+                    "Land_FI, UStIdNr_FI, Steuernummer_FI, IBAN_FI, BIC_FI, Waehrungskuerzel) values "
+                    "(1, :name, :anschrift, :strasse, :plz, :ort, :land, :uid, :stnr, :iban, :bic, '')"),
+                {{QStringLiteral("name"), ed_firma->text().trimmed()},
+                 {QStringLiteral("anschrift"), ed_strasse->text().trimmed() + QStringLiteral("\r\n") + ort},
+                 {QStringLiteral("strasse"), ed_strasse->text().trimmed()},
+                 {QStringLiteral("plz"), ed_plz->text().trimmed()},
+                 {QStringLiteral("ort"), ed_ort->text().trimmed()},
+                 {QStringLiteral("land"), ed_land->text().trimmed()},
+                 {QStringLiteral("uid"), ed_uid->text().trimmed()},
+                 {QStringLiteral("stnr"), ed_steuernummer->text().trimmed()},
+                 {QStringLiteral("iban"), iban},
+                 {QStringLiteral("bic"), ed_bic->text().trimmed().toUpper()}});
             db.close();
         }
         QSqlDatabase::removeDatabase(name);

@@ -71,8 +71,7 @@ QLabel *label(const QString &name, const QString &text, QWidget *parent)
     return l;
 }
 
-template <class W>
-W *named(W *w, const QString &name)
+template <class W> W *named(W *w, const QString &name)
 {
     w->setObjectName(name);
     return w;
@@ -83,7 +82,8 @@ QGroupBox *panel(const QString &name, const QString &title, QWidget *parent)
     auto *g = new QGroupBox(title, parent);
     g->setObjectName(name);
     g->setStyleSheet(QStringLiteral("QGroupBox#%1 { font-weight: bold; }"
-                                    "QGroupBox#%1 > * { font-weight: normal; }").arg(name));
+                                    "QGroupBox#%1 > * { font-weight: normal; }")
+                         .arg(name));
     return g;
 }
 } // namespace
@@ -130,8 +130,10 @@ Tfrm_main::Tfrm_main(QWidget *parent) : QMainWindow(parent)
     connect(pc_main, &QTabWidget::currentChanged, this, [this] { guarded([this] { pc_mainChange(); }); });
     connect(btn_close, &QPushButton::clicked, this, &QWidget::close);
     connect(btn_hilfe, &QPushButton::clicked, this, [this] { guarded([this] { btn_hilfeClick(); }); });
-    connect(cb_drucker_re, &QComboBox::activated, this, [this] { guarded([this] { cb_drucker_reChange(); }); });
-    connect(rg_sprache, &TRadioGroup::clicked, this, [this](int i) { guarded([this, i] { rg_spracheClick(i); }); });
+    connect(cb_drucker_re, &QComboBox::activated, this,
+            [this] { guarded([this] { cb_drucker_reChange(); }); });
+    connect(rg_sprache, &TRadioGroup::clicked, this,
+            [this](int i) { guarded([this, i] { rg_spracheClick(i); }); });
     connect(btn_pdf_ablage_faktura, &QPushButton::clicked, this, [this] {
         guarded([this] {
             const QString f = Dialogs::instance().folder(QString(), ed_pdf_ablage_faktura->text());
@@ -218,13 +220,16 @@ void Tfrm_main::buildArtikelTab()
         ++row;
         return b;
     };
-    btn_artikel = big(QStringLiteral("btn_artikel"), QStringLiteral("neue Artikel anlegen"), QStyle::SP_FileDialogDetailedView,
-                      QStringLiteral("la_2"), QStringLiteral("Artikel und Artikelgruppen anlegen und ändern"));
-    btn_kunden = big(QStringLiteral("btn_kunden"), QStringLiteral("Kundendaten ändern oder anlegen"), QStyle::SP_DirHomeIcon,
-                     QStringLiteral("la_3"), QStringLiteral("Kunden und Kundengruppen anlegen und ändern"));
-    btn_datenbankleeren = big(QStringLiteral("btn_datenbankleeren"), QStringLiteral("Datenbank leeren für Neubeginn"),
-                              QStyle::SP_TrashIcon, QStringLiteral("la_4"),
-                              QStringLiteral("Testdaten entfernen und mit eigenen Daten beginnen"));
+    btn_artikel = big(QStringLiteral("btn_artikel"), QStringLiteral("neue Artikel anlegen"),
+                      QStyle::SP_FileDialogDetailedView, QStringLiteral("la_2"),
+                      QStringLiteral("Artikel und Artikelgruppen anlegen und ändern"));
+    btn_kunden = big(QStringLiteral("btn_kunden"), QStringLiteral("Kundendaten ändern oder anlegen"),
+                     QStyle::SP_DirHomeIcon, QStringLiteral("la_3"),
+                     QStringLiteral("Kunden und Kundengruppen anlegen und ändern"));
+    btn_datenbankleeren =
+        big(QStringLiteral("btn_datenbankleeren"), QStringLiteral("Datenbank leeren für Neubeginn"),
+            QStyle::SP_TrashIcon, QStringLiteral("la_4"),
+            QStringLiteral("Testdaten entfernen und mit eigenen Daten beginnen"));
     g->setColumnStretch(2, 1);
     outer->addWidget(box);
     pnl_sql = named(new QFrame(ts_artikel), QStringLiteral("pnl_sql"));
@@ -276,7 +281,9 @@ void Tfrm_main::buildEinstellungenTab()
     cb_layout_re->addItems({QStringLiteral("Standard"), QStringLiteral("DIN 5008")});
     f1->addWidget(label(QStringLiteral("ls_22"), QStringLiteral("Rechnungslayout"), p1), 5, 0);
     f1->addWidget(cb_layout_re, 5, 1, Qt::AlignLeft);
-    auto *hint = label(QStringLiteral("lbl_neustart"), QStringLiteral("If you make changes please restart application to take over changes"), p1);
+    auto *hint =
+        label(QStringLiteral("lbl_neustart"),
+              QStringLiteral("If you make changes please restart application to take over changes"), p1);
     hint->setStyleSheet(QStringLiteral("color: #8a1c1c;"));
     f1->addWidget(hint, 6, 0, 1, 3);
     f1->setColumnStretch(2, 1);
@@ -287,15 +294,18 @@ void Tfrm_main::buildEinstellungenTab()
     auto *g2 = new QGridLayout(p2);
     ed_waehrung = named(new QComboBox(p2), QStringLiteral("ed_waehrung"));
     ed_waehrung->setEditable(true);
-    ed_waehrung->addItems({QStringLiteral("EUR"), QStringLiteral("€"), QStringLiteral("USD"), QStringLiteral("$"),
-                           QStringLiteral("GBP"), QStringLiteral("£"), QStringLiteral("AED"), QStringLiteral("CAD"),
-                           QStringLiteral("CHF"), QStringLiteral("SFr"), QStringLiteral("ILS"), QStringLiteral("RUB"),
+    ed_waehrung->addItems({QStringLiteral("EUR"), QStringLiteral("€"), QStringLiteral("USD"),
+                           QStringLiteral("$"), QStringLiteral("GBP"), QStringLiteral("£"),
+                           QStringLiteral("AED"), QStringLiteral("CAD"), QStringLiteral("CHF"),
+                           QStringLiteral("SFr"), QStringLiteral("ILS"), QStringLiteral("RUB"),
                            QStringLiteral("SAR"), QStringLiteral("AUD")});
     ed_waehrung->setMaximumWidth(120);
     FocusColour::setRestingColour(ed_waehrung, clMoneyGreen);
     g2->addWidget(label(QStringLiteral("ls_7"), QStringLiteral("Währungskürzel"), p2), 0, 0);
     g2->addWidget(ed_waehrung, 0, 1, Qt::AlignLeft);
-    g2->addWidget(label(QStringLiteral("ls_8"), QStringLiteral("nur Buchstaben keine Punkte oder Beistriche eingeben!"), p2), 0, 2, 1, 2);
+    g2->addWidget(label(QStringLiteral("ls_8"),
+                        QStringLiteral("nur Buchstaben keine Punkte oder Beistriche eingeben!"), p2),
+                  0, 2, 1, 2);
 
     auto *sprache = new QVBoxLayout;
     sprache->setSpacing(2);
@@ -308,19 +318,24 @@ void Tfrm_main::buildEinstellungenTab()
     g2->addLayout(sprache, 1, 0, 4, 2, Qt::AlignTop);
 
     auto *vat = new QGridLayout;
-    const QString names[] = {QStringLiteral("ed_mwst_a"), QStringLiteral("ed_mwst_b"), QStringLiteral("ed_mwst_c"), QStringLiteral("ed_mwst_d")};
-    const QString caps[] = {QStringLiteral("MwSt A"), QStringLiteral("MwSt B"), QStringLiteral("MwSt C"), QStringLiteral("MwSt D")};
+    const QString names[] = {QStringLiteral("ed_mwst_a"), QStringLiteral("ed_mwst_b"),
+                             QStringLiteral("ed_mwst_c"), QStringLiteral("ed_mwst_d")};
+    const QString caps[] = {QStringLiteral("MwSt A"), QStringLiteral("MwSt B"), QStringLiteral("MwSt C"),
+                            QStringLiteral("MwSt D")};
     QLineEdit **fields[] = {&ed_mwst_a, &ed_mwst_b, &ed_mwst_c, &ed_mwst_d};
     for (int i = 0; i < 4; ++i) {
         *fields[i] = named(new QLineEdit(p2), names[i]);
         (*fields[i])->setMaximumWidth(70);
         (*fields[i])->setAlignment(Qt::AlignRight);
-        (*fields[i])->setToolTip(QStringLiteral("Achtung die Felder nicht leeren. Es muß eine Zahl drinnenstehen."));
+        (*fields[i])
+            ->setToolTip(QStringLiteral("Achtung die Felder nicht leeren. Es muß eine Zahl drinnenstehen."));
         vat->addWidget(label(QStringLiteral("ls_%1").arg(10 + i), caps[i], p2), i, 0);
         vat->addWidget(*fields[i], i, 1);
     }
-    vat->addWidget(label(QStringLiteral("ls_14"), QStringLiteral("Achtung die Felder nicht leeren."), p2), 0, 2);
-    vat->addWidget(label(QStringLiteral("ls_15"), QStringLiteral("Es muß eine Zahl drinnenstehen."), p2), 1, 2);
+    vat->addWidget(label(QStringLiteral("ls_14"), QStringLiteral("Achtung die Felder nicht leeren."), p2), 0,
+                   2);
+    vat->addWidget(label(QStringLiteral("ls_15"), QStringLiteral("Es muß eine Zahl drinnenstehen."), p2), 1,
+                   2);
     vat->setColumnStretch(3, 1);
     g2->addLayout(vat, 1, 2, 4, 1, Qt::AlignTop);
 
@@ -331,9 +346,11 @@ void Tfrm_main::buildEinstellungenTab()
     me_laender->setMinimumHeight(120);
     me_laender->setMaximumWidth(260);
     laender->addWidget(me_laender);
-    cb_rappenrundung = named(new QCheckBox(QStringLiteral("Rappenrundung für Schweiz"), p2), QStringLiteral("cb_rappenrundung"));
+    cb_rappenrundung = named(new QCheckBox(QStringLiteral("Rappenrundung für Schweiz"), p2),
+                             QStringLiteral("cb_rappenrundung"));
     laender->addWidget(cb_rappenrundung);
-    cb_girocode = named(new QCheckBox(QStringLiteral("GiroCode auf Rechnungen drucken"), p2), QStringLiteral("cb_girocode"));
+    cb_girocode = named(new QCheckBox(QStringLiteral("GiroCode auf Rechnungen drucken"), p2),
+                        QStringLiteral("cb_girocode"));
     laender->addWidget(cb_girocode);
     g2->addLayout(laender, 1, 3, 4, 1, Qt::AlignTop);
     g2->setColumnStretch(4, 1);
@@ -353,8 +370,9 @@ void Tfrm_main::buildEinstellungenTab()
     h3->addWidget(ed_pdf_ablage_faktura, 1);
     h3->addWidget(btn_pdf_ablage_faktura);
     h3->addStretch(1);
-    cb_erechnung = named(new QCheckBox(QStringLiteral("E-Rechnung (ZUGFeRD/Factur-X) in PDF-Dateien einbetten"), p3),
-                         QStringLiteral("cb_erechnung"));
+    cb_erechnung =
+        named(new QCheckBox(QStringLiteral("E-Rechnung (ZUGFeRD/Factur-X) in PDF-Dateien einbetten"), p3),
+              QStringLiteral("cb_erechnung"));
     v3->addWidget(cb_erechnung);
     v->addWidget(p3);
 
@@ -365,7 +383,8 @@ void Tfrm_main::buildEinstellungenTab()
     me_body_re = named(new QPlainTextEdit(p4), QStringLiteral("me_body_re"));
     me_body_re->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     me_body_re->setMinimumHeight(90);
-    cb_gsmtpvoranstellen = named(new QCheckBox(QStringLiteral("SMTP davor"), p4), QStringLiteral("cb_gsmtpvoranstellen"));
+    cb_gsmtpvoranstellen =
+        named(new QCheckBox(QStringLiteral("SMTP davor"), p4), QStringLiteral("cb_gsmtpvoranstellen"));
     cb_gsmtpvoranstellen->setVisible(false);
     g4->addWidget(label(QStringLiteral("ls_20"), QStringLiteral("Betreff - Text"), p4), 0, 0);
     g4->addWidget(ed_subject_re, 0, 1);
@@ -388,17 +407,18 @@ void Tfrm_main::buildEinstellungenTab()
     h5->addWidget(cb_schluesselbund);
     h5->addStretch(1);
     v->addWidget(p5);
-    connect(btn_kennwortaendern, &QPushButton::clicked, this,
-            [this] {
-                guarded([this] { cb_schluesselbund->setChecked(KennwortAendern(this, cb_schluesselbund->isChecked())); });
-            });
+    connect(btn_kennwortaendern, &QPushButton::clicked, this, [this] {
+        guarded(
+            [this] { cb_schluesselbund->setChecked(KennwortAendern(this, cb_schluesselbund->isChecked())); });
+    });
 
     // where the main database lives: several workstations share one server
     auto *p6 = panel(QStringLiteral("ls_41"), QStringLiteral("Datenbank für mehrere Arbeitsplätze"), page);
     auto *g6 = new QGridLayout(p6);
-    rb_datenbank_datei = named(new QRadioButton(QStringLiteral("Lokale Datei"), p6), QStringLiteral("rb_datenbank_datei"));
-    rb_datenbank_server =
-        named(new QRadioButton(QStringLiteral("PostgreSQL-Server"), p6), QStringLiteral("rb_datenbank_server"));
+    rb_datenbank_datei =
+        named(new QRadioButton(QStringLiteral("Lokale Datei"), p6), QStringLiteral("rb_datenbank_datei"));
+    rb_datenbank_server = named(new QRadioButton(QStringLiteral("PostgreSQL-Server"), p6),
+                                QStringLiteral("rb_datenbank_server"));
     ed_db_host = named(new QLineEdit(p6), QStringLiteral("ed_db_host"));
     ed_db_port = named(new QSpinBox(p6), QStringLiteral("ed_db_port"));
     ed_db_port->setRange(1, 65535);
@@ -409,7 +429,8 @@ void Tfrm_main::buildEinstellungenTab()
                                  QStringLiteral("btn_verbindungtesten"));
     lbl_verbindung = label(QStringLiteral("lbl_verbindung"), QString(), p6);
     lbl_verbindung->setWordWrap(true);
-    auto *hinweis = label(QStringLiteral("ls_47"), QStringLiteral("Die Wahl gilt ab dem nächsten Start."), p6);
+    auto *hinweis =
+        label(QStringLiteral("ls_47"), QStringLiteral("Die Wahl gilt ab dem nächsten Start."), p6);
     g6->addWidget(rb_datenbank_datei, 0, 0, 1, 2);
     g6->addWidget(rb_datenbank_server, 1, 0, 1, 2);
     g6->addWidget(label(QStringLiteral("ls_42"), QStringLiteral("Server"), p6), 2, 0);
@@ -448,7 +469,8 @@ void Tfrm_main::buildEinstellungenTab()
     for (QLineEdit *e : {ed_db_host, ed_db_name, ed_db_benutzer})
         connect(e, &QLineEdit::editingFinished, this, speichern);
     connect(ed_db_port, &QSpinBox::editingFinished, this, speichern);
-    connect(btn_verbindungtesten, &QPushButton::clicked, this, [this] { guarded([this] { VerbindungTesten(); }); });
+    connect(btn_verbindungtesten, &QPushButton::clicked, this,
+            [this] { guarded([this] { VerbindungTesten(); }); });
     v->addStretch(1);
 }
 
@@ -513,7 +535,8 @@ void Tfrm_main::buildDruckTab()
     firma->setHorizontalSpacing(8);
     DBEdit3 = named(new QLineEdit(ts_druck), QStringLiteral("DBEdit3"));
     ed_file = named(new QLineEdit(ts_druck), QStringLiteral("ed_file"));
-    QAction *waehlen = ed_file->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+    QAction *waehlen =
+        ed_file->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
     waehlen->setObjectName(QStringLiteral("ed_file_button"));
     waehlen->setToolTip(QStringLiteral("Bilddatei auswählen"));
     connect(waehlen, &QAction::triggered, this, [this] { guarded([this] { ed_fileButtonClick(); }); });
@@ -521,11 +544,13 @@ void Tfrm_main::buildDruckTab()
     firma->addWidget(DBEdit3, 0, 1);
     firma->addWidget(label(QStringLiteral("lbl_logo"), QStringLiteral("Logo"), ts_druck), 1, 0);
     firma->addWidget(ed_file, 1, 1);
-    cb_bildeinszueins = named(new QCheckBox(QStringLiteral("Bild ungestreckt anzeigen"), ts_druck), QStringLiteral("cb_bildeinszueins"));
+    cb_bildeinszueins = named(new QCheckBox(QStringLiteral("Bild ungestreckt anzeigen"), ts_druck),
+                              QStringLiteral("cb_bildeinszueins"));
     firma->addWidget(cb_bildeinszueins, 2, 1);
     links->addLayout(firma);
 
-    auto *fussKopf = label(QStringLiteral("lbl_fusszeilen"), QStringLiteral("Fußzeilen der Rechnung"), ts_druck);
+    auto *fussKopf =
+        label(QStringLiteral("lbl_fusszeilen"), QStringLiteral("Fußzeilen der Rechnung"), ts_druck);
     fussKopf->setFont(bold);
     links->addSpacing(6);
     links->addWidget(fussKopf);
@@ -555,7 +580,8 @@ void Tfrm_main::buildDruckTab()
     kopf->setFont(bold);
     rechts->addWidget(kopf);
     rechts->addWidget(re_kopftextvorschlag_re, 1);
-    auto *abschluss = label(QStringLiteral("lbl_fusstextvorschlag"), QStringLiteral("Abschlusstext"), ts_druck);
+    auto *abschluss =
+        label(QStringLiteral("lbl_fusstextvorschlag"), QStringLiteral("Abschlusstext"), ts_druck);
     abschluss->setFont(bold);
     rechts->addWidget(abschluss);
     rechts->addWidget(re_fusstextvorschlag_re, 1);
@@ -645,7 +671,8 @@ void Tfrm_main::buildERechnungGruppe(QBoxLayout *ziel)
     ed_iban_fi = feld(QStringLiteral("ed_iban_fi"), 34);
     ed_bic_fi = feld(QStringLiteral("ed_bic_fi"), 11);
 
-    g->addWidget(beschriftung(QStringLiteral("lbl_strasse_fi"), QStringLiteral("Straße"), ed_strasse_fi), 0, 0);
+    g->addWidget(beschriftung(QStringLiteral("lbl_strasse_fi"), QStringLiteral("Straße"), ed_strasse_fi), 0,
+                 0);
     g->addWidget(ed_strasse_fi, 0, 1, 1, 3);
     g->addWidget(beschriftung(QStringLiteral("lbl_plzort_fi"), QStringLiteral("PLZ / Ort"), ed_plz_fi), 1, 0);
     auto *plzOrt = new QHBoxLayout;
@@ -655,13 +682,19 @@ void Tfrm_main::buildERechnungGruppe(QBoxLayout *ziel)
     g->addLayout(plzOrt, 1, 1, 1, 3);
     g->addWidget(beschriftung(QStringLiteral("lbl_land_fi"), QStringLiteral("Land"), cb_land_fi), 2, 0);
     g->addWidget(cb_land_fi, 2, 1);
-    g->addWidget(beschriftung(QStringLiteral("lbl_ustidnr_fi"), QStringLiteral("USt-IdNr."), ed_ustidnr_fi), 3, 0);
+    g->addWidget(beschriftung(QStringLiteral("lbl_ustidnr_fi"), QStringLiteral("USt-IdNr."), ed_ustidnr_fi),
+                 3, 0);
     g->addWidget(ed_ustidnr_fi, 3, 1);
-    g->addWidget(beschriftung(QStringLiteral("lbl_steuernummer_fi"), QStringLiteral("Steuernummer"), ed_steuernummer_fi), 3, 2);
+    g->addWidget(beschriftung(QStringLiteral("lbl_steuernummer_fi"), QStringLiteral("Steuernummer"),
+                              ed_steuernummer_fi),
+                 3, 2);
     g->addWidget(ed_steuernummer_fi, 3, 3);
-    g->addWidget(beschriftung(QStringLiteral("lbl_kontakt_fi"), QStringLiteral("Ansprechpartner"), ed_kontakt_fi), 4, 0);
+    g->addWidget(
+        beschriftung(QStringLiteral("lbl_kontakt_fi"), QStringLiteral("Ansprechpartner"), ed_kontakt_fi), 4,
+        0);
     g->addWidget(ed_kontakt_fi, 4, 1, 1, 3);
-    g->addWidget(beschriftung(QStringLiteral("lbl_telefon_fi"), QStringLiteral("Telefon"), ed_telefon_fi), 5, 0);
+    g->addWidget(beschriftung(QStringLiteral("lbl_telefon_fi"), QStringLiteral("Telefon"), ed_telefon_fi), 5,
+                 0);
     g->addWidget(ed_telefon_fi, 5, 1);
     g->addWidget(beschriftung(QStringLiteral("lbl_email_fi"), QStringLiteral("E-Mail"), ed_email_fi), 6, 0);
     g->addWidget(ed_email_fi, 6, 1, 1, 3);
@@ -708,10 +741,13 @@ void Tfrm_main::einstellungenAnzeigen() { m_storage->anzeigen(); }
 
 bool Tfrm_main::istMehrzeiligesFeld(const QString &name)
 {
-    static const QStringList felder = {
-        QStringLiteral("me_anschrift_firma"), QStringLiteral("re_kopftextvorschlag_re"),
-        QStringLiteral("re_fusstextvorschlag_re"), QStringLiteral("ed_fuss1_d"), QStringLiteral("ed_fuss2_d"),
-        QStringLiteral("ed_fuss3_d"), QStringLiteral("ed_fuss4_d")};
+    static const QStringList felder = {QStringLiteral("me_anschrift_firma"),
+                                       QStringLiteral("re_kopftextvorschlag_re"),
+                                       QStringLiteral("re_fusstextvorschlag_re"),
+                                       QStringLiteral("ed_fuss1_d"),
+                                       QStringLiteral("ed_fuss2_d"),
+                                       QStringLiteral("ed_fuss3_d"),
+                                       QStringLiteral("ed_fuss4_d")};
     return felder.contains(name);
 }
 
@@ -744,7 +780,8 @@ bool Tfrm_main::eventFilter(QObject *obj, QEvent *ev)
     if (m_keyPreview && (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
         && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         // swallowed; the focus moves once this event has been handled
-        QMetaObject::invokeMethod(this, [this] { focusNextChild(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { focusNextChild(); }, Qt::QueuedConnection);
         return true;
     }
     return false;
@@ -815,7 +852,8 @@ void Tfrm_main::FormShow()
 {
     // an empty PDF folder means the program's own
     if (ed_pdf_ablage_faktura->text().trimmed().isEmpty())
-        ed_pdf_ablage_faktura->setText(QDir::toNativeSeparators(Programmordner() + QStringLiteral("Rechnungen_PDF")));
+        ed_pdf_ablage_faktura->setText(
+            QDir::toNativeSeparators(Programmordner() + QStringLiteral("Rechnungen_PDF")));
     // the process-wide values the logic reads, from the settings just restored
     Bearbeiter = ed_bearbeiter_re->text();
     pc_main->setCurrentWidget(ts_erfassung);
@@ -856,16 +894,16 @@ void Tfrm_main::FormShow()
         QString fehler;
         bool offen = false;
         try {
-            offen = ServerKennwortFuerStart(wahl.beschreibung(), cb_schluesselbund->isChecked(), this,
-                                            [&](const QString &kennwort) {
-                                                try {
-                                                    dm_datenbank->Datenbank_Verbindung.OpenServer(wahl.zugang(), kennwort);
-                                                    return true;
-                                                } catch (const EDatabaseError &e) {
-                                                    fehler = e.text();
-                                                    return false;
-                                                }
-                                            });
+            offen = ServerKennwortFuerStart(
+                wahl.beschreibung(), cb_schluesselbund->isChecked(), this, [&](const QString &kennwort) {
+                    try {
+                        dm_datenbank->Datenbank_Verbindung.OpenServer(wahl.zugang(), kennwort);
+                        return true;
+                    } catch (const EDatabaseError &e) {
+                        fehler = e.text();
+                        return false;
+                    }
+                });
             if (offen) {
                 // an empty server database gets the schema; the rows come with tvx-datenbank --nach-postgres
                 if (Datenbank::Tabellen(dm_datenbank->Datenbank_Verbindung.db()).isEmpty())
@@ -893,17 +931,20 @@ void Tfrm_main::FormShow()
                 throw EAbort();
             }
             cb_schluesselbund->setChecked(schluesselbund);
-        } else if (QFileInfo::exists(hauptDatei) && (EigenesKennwortVermerkt() || !Ressourcenordner().isEmpty())) {
-            const bool offen = KennwortFuerStart(true, cb_schluesselbund->isChecked(), this, [](const QString &kennwort) {
-                Kennwort::setAktuell(kennwort);
-                dm_datenbank->Datenbank_Verbindung.ConnectionString = HauptVerbindungstext(Programmordner());
-                try {
-                    dm_datenbank->Datenbank_Verbindung.Open();
-                    return true;
-                } catch (const EDatabaseError &) {
-                    return false;
-                }
-            });
+        } else if (QFileInfo::exists(hauptDatei)
+                   && (EigenesKennwortVermerkt() || !Ressourcenordner().isEmpty())) {
+            const bool offen =
+                KennwortFuerStart(true, cb_schluesselbund->isChecked(), this, [](const QString &kennwort) {
+                    Kennwort::setAktuell(kennwort);
+                    dm_datenbank->Datenbank_Verbindung.ConnectionString =
+                        HauptVerbindungstext(Programmordner());
+                    try {
+                        dm_datenbank->Datenbank_Verbindung.Open();
+                        return true;
+                    } catch (const EDatabaseError &) {
+                        return false;
+                    }
+                });
             // when none fitted, the opening below fails as for any unreadable file
             if (!offen)
                 Kennwort::setAktuell(Datenbank::Passwort);

@@ -128,12 +128,12 @@ public:
     void einstellungenAnzeigen();
 
     // Seams for the tabs that other subsystems fill.
-    std::function<void()> onUebersichtOeffnen;   // tab change to the overview
-    std::function<void()> onPickerOeffnen;       // reopen qry_kunden and qry_artikeln
-    std::function<void()> onPickerAufbauen;      // fill the pickers once the databases are open
-    std::function<void()> onFirmenOeffnen;       // open tbl_firmen
-    std::function<void()> onFirmenSchliessen;    // close tbl_firmen (posts pending edits)
-    std::function<void()> onErsterStartSprache;  // shows frm_land; writes rg_sprache
+    std::function<void()> onUebersichtOeffnen;  // tab change to the overview
+    std::function<void()> onPickerOeffnen;      // reopen qry_kunden and qry_artikeln
+    std::function<void()> onPickerAufbauen;     // fill the pickers once the databases are open
+    std::function<void()> onFirmenOeffnen;      // open tbl_firmen
+    std::function<void()> onFirmenSchliessen;   // close tbl_firmen (posts pending edits)
+    std::function<void()> onErsterStartSprache; // shows frm_land; writes rg_sprache
 
     // Keyboard: a multi-line field in which Enter breaks the line
     static bool istMehrzeiligesFeld(const QString &name);

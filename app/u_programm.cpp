@@ -14,7 +14,6 @@
 #include "richtext/u_kopftext.h"
 #include "richtext/u_texteerfassen.h"
 
-
 namespace {
 TProgrammfenster *g_programm = nullptr;
 } // namespace
@@ -60,9 +59,15 @@ Tfrm_artikelstammdaten *TProgrammfenster::artikelfenster()
     return artikel.get();
 }
 
-Tfrm_kundenstammdaten *Kundenfenster() { return g_programm ? g_programm->kundenfenster() : frm_kundenstammdaten; }
+Tfrm_kundenstammdaten *Kundenfenster()
+{
+    return g_programm ? g_programm->kundenfenster() : frm_kundenstammdaten;
+}
 
-Tfrm_artikelstammdaten *Artikelfenster() { return g_programm ? g_programm->artikelfenster() : frm_artikelstammdaten; }
+Tfrm_artikelstammdaten *Artikelfenster()
+{
+    return g_programm ? g_programm->artikelfenster() : frm_artikelstammdaten;
+}
 
 TProgrammfenster::~TProgrammfenster()
 {

@@ -69,7 +69,10 @@ public:
         frm_texteerfassen->exec();
     }
 
-    void kundenfensterZeigen(const QString &kunde) override { stammfensterZeigen(Kundenfenster(), true, kunde); }
+    void kundenfensterZeigen(const QString &kunde) override
+    {
+        stammfensterZeigen(Kundenfenster(), true, kunde);
+    }
     void artikelfensterZeigen(const QString &artikel) override
     {
         stammfensterZeigen(Artikelfenster(), true, artikel);
@@ -108,8 +111,10 @@ void verdrahten()
         frm_land->exec();
     };
     // the hand-over buttons show only when the capture opens the windows
-    QObject::connect(m->btn_artikel, &QPushButton::clicked, m, [] { stammfensterZeigen(Artikelfenster(), false); });
-    QObject::connect(m->btn_kunden, &QPushButton::clicked, m, [] { stammfensterZeigen(Kundenfenster(), false); });
+    QObject::connect(m->btn_artikel, &QPushButton::clicked, m,
+                     [] { stammfensterZeigen(Artikelfenster(), false); });
+    QObject::connect(m->btn_kunden, &QPushButton::clicked, m,
+                     [] { stammfensterZeigen(Kundenfenster(), false); });
     // database maintenance: the fresh start and the console of the hidden panel
     QObject::connect(m->btn_datenbankleeren, &QPushButton::clicked, m,
                      [] { guarded([] { btn_datenbankleerenClick(frm_datenbankinitialisieren); }); });
@@ -131,7 +136,9 @@ void verdrahten()
     TAusstellung ausstellung = AusstellungMitRechnungAusgeben();
     ausstellung.emailOrdnerLeeren = [] { EmailOrdnerLeeren(fl_emailpdfs()); };
     ausstellung.rechnungMailen = [](int firma, int kunde, const QString &betreff, const QStringList &,
-                                    const QString &text) { RechnungMailen(firma, kunde, betreff, fl_emailpdfs(), text); };
+                                    const QString &text) {
+        RechnungMailen(firma, kunde, betreff, fl_emailpdfs(), text);
+    };
     // the footer's status line says what went out: the invoice's number once its
     // document reached the printer or the mail program
     struct Ausgabestand {
@@ -140,9 +147,9 @@ void verdrahten()
         bool draussen = false;
     };
     auto stand = std::make_shared<Ausgabestand>();
-    ausstellung.rechnungAusgeben = [rendern = ausstellung.rechnungAusgeben, stand](const TEinstellungen &einstellungen,
-                                                                                     int firma, int periode, int nummer,
-                                                                                     bool email) {
+    ausstellung.rechnungAusgeben = [rendern = ausstellung.rechnungAusgeben,
+                                    stand](const TEinstellungen &einstellungen, int firma, int periode,
+                                           int nummer, bool email) {
         TAusgabeFolge folge = rendern(einstellungen, firma, periode, nummer, email);
         stand->nummer = nummer;
         stand->email = email;
@@ -159,8 +166,9 @@ void verdrahten()
         }
         return folge;
     };
-    ausstellung.rechnungMailen = [mailen = ausstellung.rechnungMailen, stand](int firma, int kunde, const QString &betreff,
-                                                                                const QStringList &dateien, const QString &text) {
+    ausstellung.rechnungMailen = [mailen = ausstellung.rechnungMailen,
+                                  stand](int firma, int kunde, const QString &betreff,
+                                         const QStringList &dateien, const QString &text) {
         mailen(firma, kunde, betreff, dateien, text);
         stand->draussen = true;
     };
@@ -175,8 +183,9 @@ void verdrahten()
     // the overview tab, opened whenever it becomes the active page
     auto *uebersicht = new TUebersicht(m->ts_uebersicht, m->einstellungen());
     // the legend texts are settings; the main window binds them at start-up
-    const QList<QLineEdit **> legenden = {&m->ed_markergruen, &m->ed_markerrot1, &m->ed_markerrot2, &m->ed_markerrot3,
-                                          &m->ed_markerrot,   &m->ed_markergelb, &m->ed_markerblau, &m->ed_markerneutral};
+    const QList<QLineEdit **> legenden = {&m->ed_markergruen, &m->ed_markerrot1,   &m->ed_markerrot2,
+                                          &m->ed_markerrot3,  &m->ed_markerrot,    &m->ed_markergelb,
+                                          &m->ed_markerblau,  &m->ed_markerneutral};
     for (int i = 0; i < legenden.size() && i < uebersicht->legenden.size(); ++i)
         *legenden[i] = uebersicht->legenden[i];
     m->onUebersichtOeffnen = [uebersicht] { uebersicht->Oeffnen(); };

@@ -139,9 +139,9 @@ void TNeueZeile::leeren()
 
 void qry_re_positionenNewRecord(TNeueZeile &ds)
 {
-    for (const char *n : {"ID_Artikelpositionen", "Firma", "Periode_ls", "Periode_re", "Periode_au", "Periode_bv",
-                          "Lieferschein_nr", "Auftrag_nr", "Barverkauf_nr", "Rechnung_nr", "Position_X", "Kunde",
-                          "Status", "Periode_au_merken", "Auftrag_nr_merken"})
+    for (const char *n : {"ID_Artikelpositionen", "Firma", "Periode_ls", "Periode_re", "Periode_au",
+                          "Periode_bv", "Lieferschein_nr", "Auftrag_nr", "Barverkauf_nr", "Rechnung_nr",
+                          "Position_X", "Kunde", "Status", "Periode_au_merken", "Auftrag_nr_merken"})
         ds.setValue(QString::fromLatin1(n), 0);
     const QDateTime null(QDate(1899, 12, 30), QTime(0, 0));
     for (const char *n : {"Rechnungsdatum", "Valutadatum", "Auftragsdatum"})
@@ -149,9 +149,9 @@ void qry_re_positionenNewRecord(TNeueZeile &ds)
     ds.setValue(QStringLiteral("Lieferdatum"), tagOhneZeit(Clock::today()));
     ds.setValue(QStringLiteral("Benutzerdatum"), Clock::now());
     ds.setValue(QStringLiteral("Erfassungzeit"), Clock::now());
-    for (const char *n : {"Artikel", "Text", "Name_EKU", "Strasse_Hnr_EKU", "PLZ_EKU", "Ort_EKU", "Lieferadresse_EKU",
-                          "Benutzer", "Aktionen", "Identifikation", "Hinweis", "Leistungszeitraum", "Benutzersession",
-                          "Info"})
+    for (const char *n : {"Artikel", "Text", "Name_EKU", "Strasse_Hnr_EKU", "PLZ_EKU", "Ort_EKU",
+                          "Lieferadresse_EKU", "Benutzer", "Aktionen", "Identifikation", "Hinweis",
+                          "Leistungszeitraum", "Benutzersession", "Info"})
         ds.setValue(QString::fromLatin1(n), QString());
     for (const char *n : {"Menge", "Preis", "Rabatt", "Einkaufspreis", "Rechnungsbetrag", "BereitsGeliefert",
                           "BereitsVerrechnet", "LS_RE_TeilMenge"})
@@ -183,8 +183,9 @@ static QSet<QString> VorhandeneArtikel(const QSqlDatabase &db, const QStringList
         QStringList marken;
         for (int i = 0; i < n; ++i)
             marken << QStringLiteral("?");
-        QSqlQuery q = prepareQuery(db, QStringLiteral("select Artikel from Artikelstamm where Artikel in (%1)")
-                                           .arg(marken.join(QStringLiteral(", "))));
+        QSqlQuery q =
+            prepareQuery(db, QStringLiteral("select Artikel from Artikelstamm where Artikel in (%1)")
+                                 .arg(marken.join(QStringLiteral(", "))));
         for (int i = 0; i < n; ++i)
             q.bindValue(i, liste[von + i]);
         execQuery(q);
@@ -198,7 +199,8 @@ static QSet<QString> VorhandeneArtikel(const QSqlDatabase &db, const QStringList
 void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, int rechnung_nr)
 {
     const bool vorschau = ziel == TPositionsziel::Vorschau;
-    const QString tabelle = vorschau ? QStringLiteral("ArtikelpositionenVorschau") : QStringLiteral("Artikelpositionen");
+    const QString tabelle =
+        vorschau ? QStringLiteral("ArtikelpositionenVorschau") : QStringLiteral("Artikelpositionen");
     QSqlDatabase db = dm_datenbank->Datenbank_Verbindung.db();
     Dataset &t = *e.tbl_rechnungerfassen;
 
@@ -222,9 +224,10 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
     const QDateTime datum = tagOhneZeit(e.ed_datum_re->date());
     const QString kopftext = memoText(e.re_kopftext_re);
     const QString fusstext = memoText(e.re_fusstext_re);
-    QStringList felder{QStringLiteral("Artikel"), QStringLiteral("Menge"), QStringLiteral("Preis"),
-                       QStringLiteral("Rabatt"), QStringLiteral("Einkaufspreis"), QStringLiteral("Text"),
-                       QStringLiteral("ArtikelName"), QStringLiteral("Zusatztext1")};
+    QStringList felder{QStringLiteral("Artikel"),       QStringLiteral("Menge"),
+                       QStringLiteral("Preis"),         QStringLiteral("Rabatt"),
+                       QStringLiteral("Einkaufspreis"), QStringLiteral("Text"),
+                       QStringLiteral("ArtikelName"),   QStringLiteral("Zusatztext1")};
     if (!vorschau)
         felder << QStringLiteral("Info");
 
@@ -313,8 +316,8 @@ void TransaktionsfehlerMelden(const QString &fehler, const char *protokollText)
 
 void ZustellfehlerMelden(int rechnung_nr, bool email, const QString &fehler)
 {
-    const QString text = txt(email ? "zu_2" : "zu_1").arg(QString::number(rechnung_nr), fehler) + QLatin1Char('\n') +
-                         txt(email ? "zu_9" : "zu_8");
+    const QString text = txt(email ? "zu_2" : "zu_1").arg(QString::number(rechnung_nr), fehler)
+                         + QLatin1Char('\n') + txt(email ? "zu_9" : "zu_8");
     zeigen(text);
     try {
         Protokollieren(text.left(150));

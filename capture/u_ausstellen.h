@@ -21,7 +21,7 @@ struct TEinstellungen;
 
 // What the document run reports back to the save.
 struct TAusgabeFolge {
-    bool erzeugt = false;    // a document was rendered and checked
+    bool erzeugt = false; // a document was rendered and checked
     // Sends the rendered document out (spools it, moves the PDF under its final
     // name) and returns the files it placed. Called only after the commit, so no
     // document ever leaves for an invoice that is not stored; unset: nothing to do.
@@ -33,8 +33,8 @@ struct TAusstellung {
     // the printer (email false) or as PDF for the e-mail folder (email true),
     // and checks all it can (printer set up, folder writable, file complete)
     // without sending anything out. Errors propagate.
-    std::function<TAusgabeFolge(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr,
-                                bool email)>
+    std::function<TAusgabeFolge(const TEinstellungen &einstellungen, int firma, int periode_re,
+                                int rechnung_nr, bool email)>
         rechnungAusgeben;
     // Empties the e-mail folder before the PDF is written (may be unset).
     std::function<void()> emailOrdnerLeeren;
@@ -44,7 +44,8 @@ struct TAusstellung {
     // Hands the message with its attachments to the mail program, after the
     // commit. Unset: the e-mail cannot be prepared and the save fails (nothing stored).
     std::function<void(int firma, int kunde, const QString &betreff, const QStringList &dateien,
-                       const QString &text)> rechnungMailen;
+                       const QString &text)>
+        rechnungMailen;
 };
 
 // The handler of both footer buttons; tells them apart by the button.
@@ -86,13 +87,13 @@ public:
     explicit TNeueZeile(const QStringList &tabellenspalten);
     bool hasField(const QString &name) const;
     void setValue(const QString &name, const QVariant &wert);
-    QStringList spalten() const;          // the columns set, in the order first set
-    QVariantList werte() const;           // their values, in that order
-    void leeren();                        // no column set
+    QStringList spalten() const; // the columns set, in the order first set
+    QVariantList werte() const;  // their values, in that order
+    void leeren();               // no column set
 
 private:
-    QHash<QString, QString> m_tabelle;    // lower-case name -> the table's spelling
-    QHash<QString, int> m_index;          // lower-case name -> position in m_spalten
+    QHash<QString, QString> m_tabelle; // lower-case name -> the table's spelling
+    QHash<QString, int> m_index;       // lower-case name -> position in m_spalten
     QStringList m_spalten;
     QVariantList m_werte;
 };

@@ -36,7 +36,8 @@
 
 TErfassung *erfassung = nullptr;
 
-const QString TErfassung::SQL_qry_rechnungerfassen_loeschen = QStringLiteral("delete  from Artikelpositionen");
+const QString TErfassung::SQL_qry_rechnungerfassen_loeschen =
+    QStringLiteral("delete  from Artikelpositionen");
 
 namespace {
 
@@ -54,8 +55,7 @@ void still(const std::function<void()> &body)
     });
 }
 
-template <class W>
-W *named(W *w, const char *name)
+template <class W> W *named(W *w, const char *name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;
@@ -91,10 +91,12 @@ bool istGanzzahl(const QString &s)
 // capture's amount format; choosing a list entry counts as typing its text.
 class PreisBinding : public FieldBinding {
 public:
-    PreisBinding(Dataset *ds, QComboBox *combo) : FieldBinding(ds, QStringLiteral("Preis"), combo), m_combo(combo)
+    PreisBinding(Dataset *ds, QComboBox *combo)
+        : FieldBinding(ds, QStringLiteral("Preis"), combo), m_combo(combo)
     {
         connect(combo, &QComboBox::activated, this, [this] { guarded([this] { userChanged(); }); });
-        connect(combo->lineEdit(), &QLineEdit::textEdited, this, [this] { guarded([this] { userChanged(); }); });
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
+                [this] { guarded([this] { userChanged(); }); });
         reload();
     }
 
@@ -220,7 +222,8 @@ void TErfassung::bauen()
     lbl_summen_re = named(new QLabel(erfassungsbereich), "lbl_summen_re");
     lbl_summen_re->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbl_summen_re->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lbl_summen_re->setStyleSheet(QStringLiteral("QLabel#lbl_summen_re { color: #1f3b5a; font-weight: bold; padding: 2px 6px; }"));
+    lbl_summen_re->setStyleSheet(
+        QStringLiteral("QLabel#lbl_summen_re { color: #1f3b5a; font-weight: bold; padding: 2px 6px; }"));
     v->addWidget(lbl_summen_re);
     bauenFuss(erfassungsbereich);
     v->addWidget(pnl_fuss_re);
@@ -239,12 +242,35 @@ void TErfassung::bauen()
 
     // keyboard order as the page reads: the pickers on the left, then the
     // customer, the start button, the date, the positions and the footer
-    const QList<QWidget *> reihe = {
-        ed_kundengruppe_re, ed_kundensuche_re, gr_kunden_re, ed_artikelgruppe_re, ed_artikelsuche_re, gr_artikeln_re,
-        ed_kunde_re, btn_kopfok_stammkunde_re, btn_neuerkunde, ed_datum_re, ed_artikel_re, ed_artikel_re_name,
-        ed_menge_re, DBEdit1, ed_einzelpreis_re, ed_rabatt_re, DBEdit2, ed_text_re, btn_neueposition,
-        btn_artikelstamm_re, btn_zusatz_re, gr_artikelpositionen_re, btn_kopftext_re, btn_fusstext_re,
-        btn_position_loeschen, btn_re_vorschau, btn_rechnung_mailen, btn_rechnungdrucken, btn_cancel_re};
+    const QList<QWidget *> reihe = {ed_kundengruppe_re,
+                                    ed_kundensuche_re,
+                                    gr_kunden_re,
+                                    ed_artikelgruppe_re,
+                                    ed_artikelsuche_re,
+                                    gr_artikeln_re,
+                                    ed_kunde_re,
+                                    btn_kopfok_stammkunde_re,
+                                    btn_neuerkunde,
+                                    ed_datum_re,
+                                    ed_artikel_re,
+                                    ed_artikel_re_name,
+                                    ed_menge_re,
+                                    DBEdit1,
+                                    ed_einzelpreis_re,
+                                    ed_rabatt_re,
+                                    DBEdit2,
+                                    ed_text_re,
+                                    btn_neueposition,
+                                    btn_artikelstamm_re,
+                                    btn_zusatz_re,
+                                    gr_artikelpositionen_re,
+                                    btn_kopftext_re,
+                                    btn_fusstext_re,
+                                    btn_position_loeschen,
+                                    btn_re_vorschau,
+                                    btn_rechnung_mailen,
+                                    btn_rechnungdrucken,
+                                    btn_cancel_re};
     for (qsizetype i = 1; i < reihe.size(); ++i)
         QWidget::setTabOrder(reihe[i - 1], reihe[i]);
 }
@@ -253,10 +279,11 @@ void TErfassung::bauenKopf(QWidget *parent)
 {
     pnl_kopf_re = named(new QFrame(parent), "pnl_kopf_re");
     pnl_kopf_re->setFrameShape(QFrame::StyledPanel);
-    pnl_kopf_re->setStyleSheet(QStringLiteral(
-        "QFrame#pnl_kopf_re { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #eef3f9, stop:1 #dbe6f2);"
-        " border: 1px solid #9fb2c8; border-radius: 4px; }"
-        "QFrame#pnl_kopf_re:disabled { background: #eceff2; border-color: #c4ccd4; }"));
+    pnl_kopf_re->setStyleSheet(
+        QStringLiteral("QFrame#pnl_kopf_re { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 "
+                       "#eef3f9, stop:1 #dbe6f2);"
+                       " border: 1px solid #9fb2c8; border-radius: 4px; }"
+                       "QFrame#pnl_kopf_re:disabled { background: #eceff2; border-color: #c4ccd4; }"));
     auto *g = new QGridLayout(pnl_kopf_re);
     g->setContentsMargins(12, 8, 12, 8);
     g->setHorizontalSpacing(10);
@@ -277,13 +304,13 @@ void TErfassung::bauenKopf(QWidget *parent)
     ed_kunde_re_name->setMinimumWidth(200);
     ed_kunde_re_name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
-    btn_kopfok_stammkunde_re = named(new QPushButton(QStringLiteral("Rechnung erfassen"), pnl_kopf_re),
-                                     "btn_kopfok_stammkunde_re");
+    btn_kopfok_stammkunde_re =
+        named(new QPushButton(QStringLiteral("Rechnung erfassen"), pnl_kopf_re), "btn_kopfok_stammkunde_re");
     btn_kopfok_stammkunde_re->setIcon(QIcon(QStringLiteral(":/capture/icons/erfassen.svg")));
     btn_kopfok_stammkunde_re->setIconSize(QSize(22, 22));
     btn_kopfok_stammkunde_re->setMinimumSize(180, 36);
-    btn_kopfok_stammkunde_re->setStyleSheet(QStringLiteral(
-        "QPushButton#btn_kopfok_stammkunde_re { font-weight: bold; }"));
+    btn_kopfok_stammkunde_re->setStyleSheet(
+        QStringLiteral("QPushButton#btn_kopfok_stammkunde_re { font-weight: bold; }"));
     btn_neuerkunde = named(new QPushButton(QStringLiteral("neuer Kunde"), pnl_kopf_re), "btn_neuerkunde");
     btn_neuerkunde->setIcon(QIcon(QStringLiteral(":/capture/icons/kunde.svg")));
     btn_neuerkunde->setMinimumSize(130, 36);
@@ -344,14 +371,15 @@ void TErfassung::bauenDetails(QWidget *parent)
     DBEdit2 = named(new QLineEdit(pnl_details_re), "DBEdit2");
     DBEdit2->setReadOnly(true);
     ed_text_re = named(new QLineEdit(pnl_details_re), "ed_text_re");
-    btn_neueposition = named(new QPushButton(QStringLiteral("+ Position"), pnl_details_re), "btn_neueposition");
+    btn_neueposition =
+        named(new QPushButton(QStringLiteral("+ Position"), pnl_details_re), "btn_neueposition");
     btn_neueposition->setIcon(QIcon(QStringLiteral(":/capture/icons/plus.svg")));
     btn_zusatz_re = named(new QPushButton(pnl_details_re), "btn_zusatz_re");
     btn_zusatz_re->setIcon(QIcon(QStringLiteral(":/capture/icons/zusatz.svg")));
     btn_zusatz_re->setIconSize(QSize(22, 22));
     btn_zusatz_re->setToolTip(QStringLiteral("Zusatztext"));
-    btn_artikelstamm_re = named(new QPushButton(QStringLiteral("Artikel erstellen"), pnl_details_re),
-                                "btn_artikelstamm_re");
+    btn_artikelstamm_re =
+        named(new QPushButton(QStringLiteral("Artikel erstellen"), pnl_details_re), "btn_artikelstamm_re");
     btn_artikelstamm_re->setIcon(QIcon(QStringLiteral(":/capture/icons/artikel.svg")));
     DBText1 = named(new QLabel(pnl_details_re), "DBText1");
     DBText1->setStyleSheet(QStringLiteral("color: #5a6772; font-style: italic;"));
@@ -385,8 +413,8 @@ void TErfassung::bauenDetails(QWidget *parent)
         w->setFocusPolicy(Qt::ClickFocus);
 
     const QList<QPair<QLabel *, QWidget *>> spalten = {
-        {le_2, ed_artikel_re}, {le_3, ed_artikel_re_name}, {le_4, ed_menge_re}, {le_5, DBEdit1},
-        {le_6, ed_einzelpreis_re}, {le_7, ed_rabatt_re}, {le_8, DBEdit2}, {le_9, ed_text_re}};
+        {le_2, ed_artikel_re},     {le_3, ed_artikel_re_name}, {le_4, ed_menge_re}, {le_5, DBEdit1},
+        {le_6, ed_einzelpreis_re}, {le_7, ed_rabatt_re},       {le_8, DBEdit2},     {le_9, ed_text_re}};
     for (int i = 0; i < spalten.size(); ++i) {
         g->addWidget(spalten[i].first, 0, i, Qt::AlignLeft | Qt::AlignBottom);
         g->addWidget(spalten[i].second, 1, i);
@@ -439,7 +467,8 @@ void TErfassung::bauenFuss(QWidget *parent)
     btn_re_vorschau = knopf("btn_re_vorschau", QStringLiteral("Vorschau"), "vorschau");
     btn_rechnung_mailen = knopf("btn_rechnung_mailen", QStringLiteral("Email "), "email");
     btn_rechnungdrucken = knopf("btn_rechnungdrucken", QStringLiteral("Drucken"), "drucken");
-    btn_rechnungdrucken->setStyleSheet(QStringLiteral("QPushButton#btn_rechnungdrucken:enabled { font-weight: bold; }"));
+    btn_rechnungdrucken->setStyleSheet(
+        QStringLiteral("QPushButton#btn_rechnungdrucken:enabled { font-weight: bold; }"));
     btn_cancel_re = knopf("btn_cancel_re", QStringLiteral("Abbruch"), "abbruch");
 
     h->addWidget(btn_kopftext_re);
@@ -492,7 +521,8 @@ void TErfassung::beobachten(QWidget *w) { w->installEventFilter(this); }
 void TErfassung::verbinden()
 {
     auto klick = [this](QPushButton *b, void (TErfassung::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { still([this, handler] { (this->*handler)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, handler] { still([this, handler] { (this->*handler)(); }); });
     };
     klick(btn_kopfok_stammkunde_re, &TErfassung::btn_kopfok_stammkunde_reClick);
     klick(btn_neuerkunde, &TErfassung::btn_neuerkundeClick);
@@ -504,21 +534,31 @@ void TErfassung::verbinden()
     klick(btn_artikelstamm_re, &TErfassung::btn_artikelstamm_reClick);
     klick(btn_position_loeschen, &TErfassung::PositionLoeschen);
     connect(btn_rechnungdrucken, &QPushButton::clicked, this, [this] {
-        still([this] { if (m_ausgabe) m_ausgabe(btn_rechnungdrucken); });
+        still([this] {
+            if (m_ausgabe)
+                m_ausgabe(btn_rechnungdrucken);
+        });
     });
     connect(btn_rechnung_mailen, &QPushButton::clicked, this, [this] {
-        still([this] { if (m_ausgabe) m_ausgabe(btn_rechnung_mailen); });
+        still([this] {
+            if (m_ausgabe)
+                m_ausgabe(btn_rechnung_mailen);
+        });
     });
     connect(btn_re_vorschau, &QPushButton::clicked, this, [this] {
-        still([this] { if (m_vorschau) m_vorschau(); });
+        still([this] {
+            if (m_vorschau)
+                m_vorschau();
+        });
     });
     connect(ed_kunde_re, &QLineEdit::textChanged, this, [this] { still([this] { ed_kunde_reChange(); }); });
 
-    for (QWidget *w : {static_cast<QWidget *>(ed_kunde_re), static_cast<QWidget *>(ed_artikel_re),
-                       static_cast<QWidget *>(ed_artikel_re_name), static_cast<QWidget *>(ed_menge_re),
-                       static_cast<QWidget *>(DBEdit1), static_cast<QWidget *>(ed_einzelpreis_re),
-                       static_cast<QWidget *>(ed_einzelpreis_re->lineEdit()), static_cast<QWidget *>(ed_rabatt_re),
-                       static_cast<QWidget *>(ed_text_re), static_cast<QWidget *>(gr_artikelpositionen_re)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(ed_kunde_re), static_cast<QWidget *>(ed_artikel_re),
+          static_cast<QWidget *>(ed_artikel_re_name), static_cast<QWidget *>(ed_menge_re),
+          static_cast<QWidget *>(DBEdit1), static_cast<QWidget *>(ed_einzelpreis_re),
+          static_cast<QWidget *>(ed_einzelpreis_re->lineEdit()), static_cast<QWidget *>(ed_rabatt_re),
+          static_cast<QWidget *>(ed_text_re), static_cast<QWidget *>(gr_artikelpositionen_re)})
         beobachten(w);
 
     verbindenPicker();
@@ -561,7 +601,8 @@ bool TErfassung::eventFilter(QObject *obj, QEvent *ev)
             static_cast<QComboBox *>(obj)->showPopup();
             return true;
         }
-        if (obj == gr_artikelpositionen_re && k->key() == Qt::Key_Delete && k->modifiers() == Qt::NoModifier) {
+        if (obj == gr_artikelpositionen_re && k->key() == Qt::Key_Delete
+            && k->modifiers() == Qt::NoModifier) {
             still([this] { PositionLoeschen(); });
             return true;
         }
@@ -636,8 +677,9 @@ void TErfassung::btn_kopfok_stammkunde_reClick()
     }
 
     {
-        QSqlQuery q = prepareQuery(dm_datenbank->Datenbank_Verbindung.db(),
-                                   QStringLiteral("select MWST from Kundenstamm where Firma = :f and Kunde = :k"));
+        QSqlQuery q =
+            prepareQuery(dm_datenbank->Datenbank_Verbindung.db(),
+                         QStringLiteral("select MWST from Kundenstamm where Firma = :f and Kunde = :k"));
         q.bindValue(QStringLiteral(":f"), AktuelleFirma);
         q.bindValue(QStringLiteral(":k"), kunde.Kunde);
         execQuery(q);
@@ -695,10 +737,7 @@ void TErfassung::ed_kunde_reChange()
         ed_kundensuche_re->setText(text);
 }
 
-void TErfassung::btn_neuerkundeClick()
-{
-    m_umgebung.kundenfensterZeigen(ed_kunde_re->text().trimmed());
-}
+void TErfassung::btn_neuerkundeClick() { m_umgebung.kundenfensterZeigen(ed_kunde_re->text().trimmed()); }
 
 void TErfassung::kopftextBearbeiten(const char *caption, const char *uebergabe, QPlainTextEdit *ziel)
 {
@@ -813,7 +852,8 @@ TRechnungssummen TErfassung::Summen() const
         const int klasse = klassen.value(artikel);
         if (klasse < 0)
             continue; // the document leaves out what has no article
-        const double betrag = Zeilenbetrag(q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble());
+        const double betrag =
+            Zeilenbetrag(q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble());
         s.netto += betrag;
         if (klasse >= 1 && klasse <= 4)
             s.klasse[size_t(klasse - 1)] += betrag;
@@ -923,7 +963,8 @@ void TErfassung::ed_artikel_reKeyDown(int key)
 void TErfassung::ed_menge_reEnter()
 {
     Dataset *t = tbl_rechnungerfassen;
-    const QString artikel = t->isOpen() && !t->isEmpty() ? t->asString(QStringLiteral("Artikel")) : ed_artikel_re->text();
+    const QString artikel =
+        t->isOpen() && !t->isEmpty() ? t->asString(QStringLiteral("Artikel")) : ed_artikel_re->text();
     if (artikel.trimmed().isEmpty())
         fokusAuf(ed_artikel_re);
 }
@@ -1029,7 +1070,8 @@ void TErfassung::ArtikelUebernehmen(const QString &artikel, const QString &name)
 
 void TErfassung::ausgabeKnoepfeStand()
 {
-    const QString wartet = QStringLiteral("Noch nicht verfügbar: die Ausgabe der Rechnung ist nicht eingebunden.");
+    const QString wartet =
+        QStringLiteral("Noch nicht verfügbar: die Ausgabe der Rechnung ist nicht eingebunden.");
     btn_rechnungdrucken->setEnabled(bool(m_ausgabe));
     btn_rechnung_mailen->setEnabled(bool(m_ausgabe));
     btn_re_vorschau->setEnabled(bool(m_vorschau));

@@ -106,12 +106,12 @@ public:
     QLineEdit *ed_artikel_re = nullptr;
     QLineEdit *ed_artikel_re_name = nullptr;
     QLineEdit *ed_menge_re = nullptr;
-    QLineEdit *DBEdit1 = nullptr;             // unit
+    QLineEdit *DBEdit1 = nullptr; // unit
     QComboBox *ed_einzelpreis_re = nullptr;
     QLineEdit *ed_rabatt_re = nullptr;
-    QLineEdit *DBEdit2 = nullptr;             // line amount, read-only
+    QLineEdit *DBEdit2 = nullptr; // line amount, read-only
     QLineEdit *ed_text_re = nullptr;
-    QLabel *DBText1 = nullptr;                // Info
+    QLabel *DBText1 = nullptr; // Info
     QPushButton *btn_neueposition = nullptr;
     QPushButton *btn_zusatz_re = nullptr;
     QPushButton *btn_artikelstamm_re = nullptr;
@@ -132,7 +132,7 @@ public:
 
     // ---- pickers -----------------------------------------------------------------
     QFrame *pnl_picker_re = nullptr;
-    QFrame *pnl_trenner_re = nullptr;         // the navy separator
+    QFrame *pnl_trenner_re = nullptr; // the navy separator
     QLabel *le_10 = nullptr, *le_11 = nullptr, *le_12 = nullptr, *le_13 = nullptr;
     QComboBox *ed_kundengruppe_re = nullptr;
     QLineEdit *ed_kundensuche_re = nullptr;
@@ -240,18 +240,18 @@ private:
     void mengenregel();
     void betragBuchen();
     void kopftextBearbeiten(const char *caption, const char *uebergabe, QPlainTextEdit *ziel);
-    void gruppeGewaehlt(QComboBox *combo, Dataset *gruppen, Dataset *picker,
-                        const char *von, const char *bis, const char *nummernfeld);
+    void gruppeGewaehlt(QComboBox *combo, Dataset *gruppen, Dataset *picker, const char *von, const char *bis,
+                        const char *nummernfeld);
     void gruppenFuellen(QComboBox *combo, Dataset *gruppen, const char *nummer, const char *name);
     void sucheSetzen(Dataset *picker, const QString &text);
-    void gruppenAbfrageAufbauen(QComboBox *combo, Dataset *gruppen, const char *tabelle,
-                                const char *nummer, const char *name);
+    void gruppenAbfrageAufbauen(QComboBox *combo, Dataset *gruppen, const char *tabelle, const char *nummer,
+                                const char *name);
     void ausgabeKnoepfeStand();
 
     QWidget *m_seite = nullptr;
     TErfassungsumgebung &m_umgebung;
-    bool m_mwstFaehig = true;            // the captured customer pays VAT
-    QSet<QWidget *> m_betreten;          // fields whose enter handler ran
+    bool m_mwstFaehig = true;   // the captured customer pays VAT
+    QSet<QWidget *> m_betreten; // fields whose enter handler ran
     std::function<void(QPushButton *)> m_ausgabe;
     std::function<void()> m_vorschau;
 };

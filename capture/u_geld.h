@@ -37,11 +37,11 @@ double Zeilenbetrag(double preis, double menge, double rabatt);
 
 // The totals block of an invoice.
 struct TRechnungssummen {
-    double netto = 0;                  // sum of the line amounts
-    std::array<double, 4> klasse{};    // net sums of the classes A to D
-    std::array<double, 4> mwst{};      // VAT amounts of A to D
-    std::array<double, 4> satz{};      // rates of A to D in percent
-    double gesamt = 0;                 // total
+    double netto = 0;               // sum of the line amounts
+    std::array<double, 4> klasse{}; // net sums of the classes A to D
+    std::array<double, 4> mwst{};   // VAT amounts of A to D
+    std::array<double, 4> satz{};   // rates of A to D in percent
+    double gesamt = 0;              // total
 };
 
 // Completes the totals from netto, the class sums and the rates, as the

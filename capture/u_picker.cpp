@@ -25,13 +25,13 @@
 // would keep the start-up and every tab visit waiting for seconds.
 // "+Firma" keeps the planner on the name index: the rows come in their order,
 // so the first screen shows without sorting every customer first.
-const QString TErfassung::SQL_qry_kunden = QStringLiteral(
-    "select Firma, Kunde, Kundengruppe, Name_KU, Suchbegriff, Sichtbar from Kundenstamm\n"
-    "where +Firma =:pfirma\n"
-    "and Kundengruppe between :pvonkundengruppe and :pbiskundengruppe\n"
-    "and Kunde <> 0\n"
-    "and Sichtbar = 1\n"
-    "order by Name_KU");
+const QString TErfassung::SQL_qry_kunden =
+    QStringLiteral("select Firma, Kunde, Kundengruppe, Name_KU, Suchbegriff, Sichtbar from Kundenstamm\n"
+                   "where +Firma =:pfirma\n"
+                   "and Kundengruppe between :pvonkundengruppe and :pbiskundengruppe\n"
+                   "and Kunde <> 0\n"
+                   "and Sichtbar = 1\n"
+                   "order by Name_KU");
 
 const QString TErfassung::SQL_qry_artikeln = QStringLiteral(
     "select Artikel, Artikelgruppe, Name_AR, Suchbegriff, Einheit, Sichtbar from Artikelstamm\n"
@@ -40,7 +40,6 @@ const QString TErfassung::SQL_qry_artikeln = QStringLiteral(
     "order by Name_AR");
 
 namespace {
-
 
 void picker(const char *name, QFrame *&frame, QWidget *parent)
 {
@@ -103,10 +102,10 @@ void TErfassung::bauenPicker(QWidget *parent)
     QFrame *artikel = nullptr;
     picker("pnl_kunden_re", kunden, pnl_picker_re);
     picker("pnl_artikeln_re", artikel, pnl_picker_re);
-    teil(kunden, le_10, "le_10", QStringLiteral("KGR"), ed_kundengruppe_re, "ed_kundengruppe_re", le_11, "le_11",
-         ed_kundensuche_re, "ed_kundensuche_re", gr_kunden_re, "gr_kunden_re");
-    teil(artikel, le_12, "le_12", QStringLiteral("AGR"), ed_artikelgruppe_re, "ed_artikelgruppe_re", le_13, "le_13",
-         ed_artikelsuche_re, "ed_artikelsuche_re", gr_artikeln_re, "gr_artikeln_re");
+    teil(kunden, le_10, "le_10", QStringLiteral("KGR"), ed_kundengruppe_re, "ed_kundengruppe_re", le_11,
+         "le_11", ed_kundensuche_re, "ed_kundensuche_re", gr_kunden_re, "gr_kunden_re");
+    teil(artikel, le_12, "le_12", QStringLiteral("AGR"), ed_artikelgruppe_re, "ed_artikelgruppe_re", le_13,
+         "le_13", ed_artikelsuche_re, "ed_artikelsuche_re", gr_artikeln_re, "gr_artikeln_re");
     kunden->setFixedHeight(200);
     v->addWidget(kunden);
     v->addWidget(artikel, 1);
@@ -114,8 +113,9 @@ void TErfassung::bauenPicker(QWidget *parent)
     gr_kunden_re->setDataset(qry_kunden, {{QStringLiteral("Kunde"), txt("gr_kunden_re_kunde"), {}, 64},
                                           {QStringLiteral("Name_KU"), txt("gr_kunden_re_name"), {}, -1}});
     gr_kunden_re->setRowColours(QColor(205, 226, 247), QColor(158, 183, 245));
-    gr_artikeln_re->setDataset(qry_artikeln, {{QStringLiteral("Artikel"), txt("gr_artikeln_re_artikel"), {}, 90},
-                                              {QStringLiteral("Name_AR"), txt("gr_artikeln_re_name"), {}, -1}});
+    gr_artikeln_re->setDataset(qry_artikeln,
+                               {{QStringLiteral("Artikel"), txt("gr_artikeln_re_artikel"), {}, 90},
+                                {QStringLiteral("Name_AR"), txt("gr_artikeln_re_name"), {}, -1}});
     gr_artikeln_re->setRowColours(QColor(233, 243, 233), QColor(196, 223, 196));
     for (TTitelGrid *g : {gr_kunden_re, gr_artikeln_re}) {
         // the first column keeps its width, the name fills the rest
@@ -126,12 +126,18 @@ void TErfassung::bauenPicker(QWidget *parent)
 
 void TErfassung::verbindenPicker()
 {
-    connect(ed_kundengruppe_re, &QComboBox::activated, this, [this] { guarded([this] { ed_kundengruppe_reCloseUp(); }); });
-    connect(ed_artikelgruppe_re, &QComboBox::activated, this, [this] { guarded([this] { ed_artikelgruppe_reCloseUp(); }); });
-    connect(ed_kundensuche_re, &QLineEdit::textChanged, this, [this] { guarded([this] { ed_kundensuche_reChange(); }); });
-    connect(ed_artikelsuche_re, &QLineEdit::textChanged, this, [this] { guarded([this] { ed_artikelsuche_reChange(); }); });
-    connect(gr_kunden_re, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { gr_kunden_reDblClick(); }); });
-    connect(gr_artikeln_re, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { gr_artikeln_reDblClick(); }); });
+    connect(ed_kundengruppe_re, &QComboBox::activated, this,
+            [this] { guarded([this] { ed_kundengruppe_reCloseUp(); }); });
+    connect(ed_artikelgruppe_re, &QComboBox::activated, this,
+            [this] { guarded([this] { ed_artikelgruppe_reCloseUp(); }); });
+    connect(ed_kundensuche_re, &QLineEdit::textChanged, this,
+            [this] { guarded([this] { ed_kundensuche_reChange(); }); });
+    connect(ed_artikelsuche_re, &QLineEdit::textChanged, this,
+            [this] { guarded([this] { ed_artikelsuche_reChange(); }); });
+    connect(gr_kunden_re, &QAbstractItemView::doubleClicked, this,
+            [this] { guarded([this] { gr_kunden_reDblClick(); }); });
+    connect(gr_artikeln_re, &QAbstractItemView::doubleClicked, this,
+            [this] { guarded([this] { gr_artikeln_reDblClick(); }); });
 }
 
 // ---- start-up and tab visit ------------------------------------------------------------
@@ -180,7 +186,8 @@ void TErfassung::PickerAufbauen()
         qry_kunden->open();
     }
     // the same for articles
-    gruppenAbfrageAufbauen(ed_artikelgruppe_re, mt_artikelgruppen, "Artikelgruppen", "Artikelgruppe", "Name_AG");
+    gruppenAbfrageAufbauen(ed_artikelgruppe_re, mt_artikelgruppen, "Artikelgruppen", "Artikelgruppe",
+                           "Name_AG");
     qry_artikeln->setDatabase(dm_datenbank->Datenbank_Verbindung.db());
     if (mt_artikelgruppen->isOpen() && !mt_artikelgruppen->isEmpty()) {
         qry_artikeln->close();
@@ -231,15 +238,16 @@ void TErfassung::ed_kundengruppe_reCloseUp()
 
 void TErfassung::ed_artikelgruppe_reCloseUp()
 {
-    gruppeGewaehlt(ed_artikelgruppe_re, mt_artikelgruppen, qry_artikeln, "pvonartikelgruppe", "pbisartikelgruppe",
-                   "Artikelgruppe");
+    gruppeGewaehlt(ed_artikelgruppe_re, mt_artikelgruppen, qry_artikeln, "pvonartikelgruppe",
+                   "pbisartikelgruppe", "Artikelgruppe");
 }
 
 void TErfassung::sucheSetzen(Dataset *picker, const QString &text)
 {
     if (!picker->isOpen())
         return;
-    const QString filter = QStringLiteral("Suchbegriff like ") + sqlStringLiteral(text.trimmed() + QLatin1Char('%'));
+    const QString filter =
+        QStringLiteral("Suchbegriff like ") + sqlStringLiteral(text.trimmed() + QLatin1Char('%'));
     try {
         // an active filter is replaced in one pass over the rows; switching it
         // off in between would only show the whole list for a moment

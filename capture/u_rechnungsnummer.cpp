@@ -8,9 +8,9 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-const QString SQL_qry_letzte_RE_Nummer_holen = QStringLiteral(
-    "select Max(Rechnung_nr) as LetzteRENummer from Artikelpositionen\n"
-    "where Firma =:pfirma and Periode_re =:pperiode");
+const QString SQL_qry_letzte_RE_Nummer_holen =
+    QStringLiteral("select Max(Rechnung_nr) as LetzteRENummer from Artikelpositionen\n"
+                   "where Firma =:pfirma and Periode_re =:pperiode");
 
 int RechnungsnummerErmitteln(int firma, int periode, bool sperren)
 {

@@ -136,8 +136,9 @@ QString tempName(const QString &ordner, const QString &ziel)
 void umbenennen(const QString &von, const QString &nach)
 {
     if (::rename(QFile::encodeName(von).constData(), QFile::encodeName(nach).constData()) != 0)
-        throw TvxError(QStringLiteral("%1 kann nicht geschrieben werden: %2")
-                           .arg(QDir::toNativeSeparators(nach), QString::fromLocal8Bit(std::strerror(errno))));
+        throw TvxError(
+            QStringLiteral("%1 kann nicht geschrieben werden: %2")
+                .arg(QDir::toNativeSeparators(nach), QString::fromLocal8Bit(std::strerror(errno))));
 }
 
 } // namespace
@@ -151,7 +152,8 @@ QStringList SkriptZerlegen(const QString &skript) { return zerlegen(skript, QStr
 void SkriptAusfuehren(QSqlDatabase db, const QString &skript, const QDate &heute)
 {
     const QDate tag = heute.isValid() ? heute : Clock::today();
-    const QString literal = QLatin1Char('\'') + tvxDateTimeText(QDateTime(tag, QTime(0, 0))) + QLatin1Char('\'');
+    const QString literal =
+        QLatin1Char('\'') + tvxDateTimeText(QDateTime(tag, QTime(0, 0))) + QLatin1Char('\'');
     const QStringList statements = zerlegen(skript, literal);
     TransactionGuard tx(db);
     QSqlQuery q(db);
@@ -235,7 +237,8 @@ QStringList ServerSkript(const QString &schema)
             }
             teile << teil;
         }
-        out << QStringLiteral("CREATE TABLE %1 (\n    %2\n)").arg(m.captured(1), teile.join(QStringLiteral(",\n    ")));
+        out << QStringLiteral("CREATE TABLE %1 (\n    %2\n)")
+                   .arg(m.captured(1), teile.join(QStringLiteral(",\n    ")));
     }
     return out;
 }
@@ -260,8 +263,9 @@ void ServerAnlegen(QSqlDatabase db)
                                  .arg(sqlErrorText(q.lastError())));
     for (const QString &st : ServerSkript(HauptSchemaSql())) {
         if (!q.exec(st))
-            throw EDatabaseError(QStringLiteral("%1 bei: %2").arg(sqlErrorText(q.lastError()), st.simplified().left(100)),
-                                 q.lastError().nativeErrorCode());
+            throw EDatabaseError(
+                QStringLiteral("%1 bei: %2").arg(sqlErrorText(q.lastError()), st.simplified().left(100)),
+                q.lastError().nativeErrorCode());
     }
     // keys of the preview rows (see NeueIdVorschau)
     if (!q.exec(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS artikelpositionenvorschau_schluessel")))
@@ -335,10 +339,11 @@ QStringList SchemaNachziehen(QSqlDatabase db, const QString &schema)
     QSqlQuery q(db);
     for (const QString &b : std::as_const(befehle)) {
         if (!q.exec(b))
-            throw EDatabaseError(QStringLiteral("Die Datenbank konnte nicht auf den neuen Stand gebracht werden: "
-                                                "%1 bei: %2")
-                                     .arg(sqlErrorText(q.lastError()), b.simplified().left(120)),
-                                 q.lastError().nativeErrorCode());
+            throw EDatabaseError(
+                QStringLiteral("Die Datenbank konnte nicht auf den neuen Stand gebracht werden: "
+                               "%1 bei: %2")
+                    .arg(sqlErrorText(q.lastError()), b.simplified().left(120)),
+                q.lastError().nativeErrorCode());
     }
     q.finish();
     tx.commit();
@@ -349,7 +354,8 @@ void DateiAnlegen(const QString &datei, const QString &passwort, const QString &
                   const QDate &heute)
 {
     if (QFileInfo::exists(datei))
-        throw TvxError(QStringLiteral("Die Datei %1 ist schon vorhanden.").arg(QDir::toNativeSeparators(datei)));
+        throw TvxError(
+            QStringLiteral("Die Datei %1 ist schon vorhanden.").arg(QDir::toNativeSeparators(datei)));
     try {
         Bauverbindung v(datei, passwort);
         SkriptAusfuehren(v.db(), schema, heute);
@@ -369,29 +375,38 @@ static QString GrundbestandSql()
     return QStringLiteral(
         "INSERT INTO Kundengruppen (Kundengruppe, Name_KG) VALUES (1, 'Allgemein');\n"
         "INSERT INTO Artikelgruppen (Artikelgruppe, Name_AG) VALUES (1, 'Allgemein');\n"
-        "INSERT INTO Kundenstamm (Firma, Kunde, Kundengruppe, Name_KU, Zusatzname_KU, Anrede, Titel, Strasse_Hnr, "
-        "PLZ, Ort, Land, Suchbegriff, Markierung, MWST, InnerGemLieferung, Skontotage, Skontoprozent, Nettotage, "
+        "INSERT INTO Kundenstamm (Firma, Kunde, Kundengruppe, Name_KU, Zusatzname_KU, Anrede, Titel, "
+        "Strasse_Hnr, "
+        "PLZ, Ort, Land, Suchbegriff, Markierung, MWST, InnerGemLieferung, Skontotage, Skontoprozent, "
+        "Nettotage, "
         "Rabatt, Preisliste, Zahlschein, Skonto, Mahnung, Uebersetzung, Bruttobetraganzeigen, Sichtbar, "
         "BenutzerSession, Anlagedatum)\n"
-        "    VALUES (1, 0, 1, 'Barverkauf / Einmalkunde', '', '', '', '', '', '', '', 'Barverkauf / Einmalk', 0, 1, "
+        "    VALUES (1, 0, 1, 'Barverkauf / Einmalkunde', '', '', '', '', '', '', '', 'Barverkauf / "
+        "Einmalk', 0, 1, "
         "0, 0, 0.0, 0, 0.0, 1, 0, 1, 1, 0, 0, 1, '', datetime(:heute));\n");
 }
 
-Anlagebericht DatenbankenAnlegen(const QString &ordner, Inhalt inhalt, bool ueberschreiben, const QDate &heute,
-                                 const QString &passwort)
+Anlagebericht DatenbankenAnlegen(const QString &ordner, Inhalt inhalt, bool ueberschreiben,
+                                 const QDate &heute, const QString &passwort)
 {
     const QFileInfo oi(ordner);
     if (!oi.isDir())
-        throw TvxError(QStringLiteral("Der Ordner %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(ordner)));
+        throw TvxError(
+            QStringLiteral("Der Ordner %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(ordner)));
     const QDir dir(oi.absoluteFilePath());
 
     struct Ziel {
         QString name, passwort, schema, daten, pfad, temp;
     };
     QList<Ziel> ziele{
-        {HauptDatei, passwort, HauptSchemaSql(),
-         inhalt == Inhalt::Testdaten ? TestdatenSql() : inhalt == Inhalt::Grundbestand ? GrundbestandSql() : QString(),
-         {}, {}},
+        {HauptDatei,
+         passwort,
+         HauptSchemaSql(),
+         inhalt == Inhalt::Testdaten      ? TestdatenSql()
+         : inhalt == Inhalt::Grundbestand ? GrundbestandSql()
+                                          : QString(),
+         {},
+         {}},
         {LokalDatei, passwort, LokalSchemaSql(), QString(), {}, {}},
     };
 

@@ -16,9 +16,9 @@ inline const QString LokalDatei = QStringLiteral("TORVANEXDB_Lokal.mdb");
 inline const QString Passwort = QStringLiteral("plimvad");
 
 // The scripts as shipped in install/Datenbank/ (compiled in).
-QString HauptSchemaSql();  // TORVANEXDB.sql
-QString LokalSchemaSql();  // TORVANEXDB_Lokal.sql
-QString TestdatenSql();    // Testdaten.sql; dates relative to :heute
+QString HauptSchemaSql(); // TORVANEXDB.sql
+QString LokalSchemaSql(); // TORVANEXDB_Lokal.sql
+QString TestdatenSql();   // Testdaten.sql; dates relative to :heute
 
 // Splits a script into statements (';' outside quotes; '--' comments dropped)
 // and runs them in one transaction. Outside string literals ":heute" becomes
@@ -46,8 +46,8 @@ void DateiAnlegen(const QString &datei, const QString &passwort, const QString &
                   const QString &daten = {}, const QDate &heute = {});
 
 struct Anlagebericht {
-    QStringList angelegt;     // file names created (or replaced)
-    QStringList beibehalten;  // file names that existed and were kept
+    QStringList angelegt;    // file names created (or replaced)
+    QStringList beibehalten; // file names that existed and were kept
 };
 
 // Creates TORVANEXDB.mdb and TORVANEXDB_Lokal.mdb in ordner, both encrypted with

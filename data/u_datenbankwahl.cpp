@@ -24,9 +24,11 @@ TDatenbankWahl TDatenbankWahl::laden(QSettings &s)
 {
     TDatenbankWahl w;
     s.beginGroup(QStringLiteral("Datenbank"));
-    w.art = s.value(QStringLiteral("Art")).toString().compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive) == 0
-                ? Art::Server
-                : Art::LokaleDatei;
+    w.art =
+        s.value(QStringLiteral("Art")).toString().compare(QLatin1String("PostgreSQL"), Qt::CaseInsensitive)
+                == 0
+            ? Art::Server
+            : Art::LokaleDatei;
     w.host = s.value(QStringLiteral("Host"), w.host).toString().trimmed();
     bool ok = false;
     const int port = s.value(QStringLiteral("Port"), w.port).toInt(&ok);

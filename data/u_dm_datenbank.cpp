@@ -88,7 +88,8 @@ TVerbindungsangaben VerbindungstextZerlegen(const QString &text)
         // Provider, Persist Security Info, Mode, User ID ...: nothing to do here
     }
     if (!quelleGenannt || a.Datenquelle.isEmpty())
-        throw EDatabaseError(QStringLiteral("Die Verbindungszeichenfolge nennt keine Datenbankdatei (Data Source)."));
+        throw EDatabaseError(
+            QStringLiteral("Die Verbindungszeichenfolge nennt keine Datenbankdatei (Data Source)."));
     return a;
 }
 
@@ -102,8 +103,8 @@ static QString mitTrenner(const QString &ordner)
 QString VerbindungswertQuoten(const QString &wert)
 {
     const bool noetig = wert.contains(QLatin1Char(';')) || wert.contains(QLatin1Char('"'))
-                        || wert.contains(QLatin1Char('\'')) || wert.isEmpty()
-                        || wert.front().isSpace() || wert.back().isSpace();
+                        || wert.contains(QLatin1Char('\'')) || wert.isEmpty() || wert.front().isSpace()
+                        || wert.back().isSpace();
     if (!noetig)
         return wert;
     QString s = wert;
@@ -116,8 +117,7 @@ QString HauptVerbindungstext(const QString &programmordner)
     return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=")
            + VerbindungswertQuoten(mitTrenner(programmordner) + Datenbank::HauptDatei) + QStringLiteral(";")
            + QStringLiteral("Jet OLEDB:Database Password=") + VerbindungswertQuoten(Kennwort::aktuell())
-           + QStringLiteral(";")
-           + QStringLiteral("Persist Security Info=False");
+           + QStringLiteral(";") + QStringLiteral("Persist Security Info=False");
 }
 
 QString LokalVerbindungstext(const QString &programmordner)
@@ -246,8 +246,7 @@ const QString Tdm_datenbank::SQL_qry_protokoll_loeschen =
     QStringLiteral("delete from Protokoll\nwhere\nDatumZeit <:pdatum");
 
 Tdm_datenbank::Tdm_datenbank(QObject *parent)
-    : QObject(parent),
-      Datenbank_Verbindung(QStringLiteral("Datenbank_Verbindung")),
+    : QObject(parent), Datenbank_Verbindung(QStringLiteral("Datenbank_Verbindung")),
       Datenbank_Verbindung_Lokal(QStringLiteral("Datenbank_Verbindung_Lokal"))
 {
     setObjectName(QStringLiteral("dm_datenbank"));
@@ -410,8 +409,8 @@ int neueId(const TDatenbankVerbindung &v, const QString &sql, const QString &tab
         return -1;
     const int max = Zeile(q, "MaxNummer").ganz("MaxNummer");
     if (max > INT_MAX - qMax(anzahl, 1))
-        throw EDatabaseError(QStringLiteral("Kein neuer Schlüssel möglich: der größte Wert %1 ist erreicht.")
-                                 .arg(max));
+        throw EDatabaseError(
+            QStringLiteral("Kein neuer Schlüssel möglich: der größte Wert %1 ist erreicht.").arg(max));
     return max + 1;
 }
 
@@ -461,8 +460,8 @@ int NeueIdsVorschau(int anzahl)
         // user: a sequence serves without a lock held meanwhile. A block of
         // keys is taken under a session lock released at once, so that two
         // workstations' blocks cannot interleave.
-        const qint64 sperre = (qint64(Nummernkreis::Schluessel) << 48) ^
-                              tabellenSchluessel(QStringLiteral("ArtikelpositionenVorschau"));
+        const qint64 sperre = (qint64(Nummernkreis::Schluessel) << 48)
+                              ^ tabellenSchluessel(QStringLiteral("ArtikelpositionenVorschau"));
         QSqlQuery q = prepareQuery(db, QStringLiteral("SELECT pg_advisory_lock(:k)"));
         q.bindValue(QStringLiteral(":k"), sperre);
         execQuery(q);
@@ -492,7 +491,8 @@ int NeueIdsVorschau(int anzahl)
         f.finish();
         return id;
     }
-    return neueId(modul().Datenbank_Verbindung, Tdm_datenbank::SQL_qry_ArtikelpositionenVorschau_Neue_ID_Ermitteln,
+    return neueId(modul().Datenbank_Verbindung,
+                  Tdm_datenbank::SQL_qry_ArtikelpositionenVorschau_Neue_ID_Ermitteln,
                   QStringLiteral("ArtikelpositionenVorschau"), anzahl);
 }
 
@@ -501,13 +501,15 @@ int NeueIdVorschau() { return NeueIdsVorschau(1); }
 int NeueIdLokal()
 {
     return neueId(modul().Datenbank_Verbindung_Lokal,
-                  Tdm_datenbank::SQL_qry_Artikelpositionen_Lokal_Neue_ID_Ermitteln, QStringLiteral("Artikelpositionen"));
+                  Tdm_datenbank::SQL_qry_Artikelpositionen_Lokal_Neue_ID_Ermitteln,
+                  QStringLiteral("Artikelpositionen"));
 }
 
 void LadeArtikel(const QString &artikel, TArtikelDaten &d)
 {
     d = TArtikelDaten();
-    QSqlQuery q = prepareQuery(offeneVerbindung(modul().Datenbank_Verbindung), Tdm_datenbank::SQL_qry_artikel);
+    QSqlQuery q =
+        prepareQuery(offeneVerbindung(modul().Datenbank_Verbindung), Tdm_datenbank::SQL_qry_artikel);
     Abschluss ende{q};
     q.bindValue(QStringLiteral(":partikel"), artikel);
     if (!erstesErgebnis(q))
@@ -537,11 +539,11 @@ void LadeArtikel(const QString &artikel, TArtikelDaten &d)
     n.FremdartikelnummerLieferant2 = z.text("FremdartikelnummerLieferant2");
     n.Lagerbestand = z.zahl("Lagerbestand");
     n.ID_GS = z.ganz("ID_GS");
-    static const char *const lager[30] = {
-        "Lager1",  "Lager2",  "Lager3",  "Lager4",  "Lager5",  "Lager6",  "Lager7",  "Lager8",
-        "Lager9",  "Lager10", "Lager11", "Lager12", "Lager13", "Lager14", "Lager15", "Lager16",
-        "Lager17", "Lager18", "Lager19", "Lager20", "Lager21", "Lager22", "Lager23", "Lager24",
-        "Lager25", "Lager26", "Lager27", "Lager28", "Lager29", "Lager30"};
+    static const char *const lager[30] = {"Lager1",  "Lager2",  "Lager3",  "Lager4",  "Lager5",  "Lager6",
+                                          "Lager7",  "Lager8",  "Lager9",  "Lager10", "Lager11", "Lager12",
+                                          "Lager13", "Lager14", "Lager15", "Lager16", "Lager17", "Lager18",
+                                          "Lager19", "Lager20", "Lager21", "Lager22", "Lager23", "Lager24",
+                                          "Lager25", "Lager26", "Lager27", "Lager28", "Lager29", "Lager30"};
     for (int i = 0; i < 30; ++i)
         n.Lager(i + 1) = z.zahl(lager[i]);
     n.IstKuechenArtikel = z.ganz("IstKuechenArtikel");
@@ -573,7 +575,8 @@ void LadePreise(const QString &artikel, TPreisDaten &d)
     d.Preis1 = 0;
     d.Preis2 = 0;
     d.Preis3 = 0;
-    QSqlQuery q = prepareQuery(offeneVerbindung(modul().Datenbank_Verbindung), Tdm_datenbank::SQL_qry_artikel);
+    QSqlQuery q =
+        prepareQuery(offeneVerbindung(modul().Datenbank_Verbindung), Tdm_datenbank::SQL_qry_artikel);
     Abschluss ende{q};
     q.bindValue(QStringLiteral(":partikel"), artikel);
     if (!erstesErgebnis(q))

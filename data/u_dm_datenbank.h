@@ -127,7 +127,7 @@ struct TArtikelDaten {
     int AnzahlTickets = 0;
     double UmrechnungAEHinWEH = 1.0;
 
-    double &Lager(int i);             // 1..30
+    double &Lager(int i); // 1..30
     double Lager(int i) const;
 };
 
@@ -178,8 +178,8 @@ public:
     explicit Tdm_datenbank(QObject *parent = nullptr);
     ~Tdm_datenbank() override; // closes both connections, clears dm_datenbank
 
-    TDatenbankVerbindung Datenbank_Verbindung;        // main, TORVANEXDB.mdb
-    TDatenbankVerbindung Datenbank_Verbindung_Lokal;  // local, TORVANEXDB_Lokal.mdb
+    TDatenbankVerbindung Datenbank_Verbindung;       // main, TORVANEXDB.mdb
+    TDatenbankVerbindung Datenbank_Verbindung_Lokal; // local, TORVANEXDB_Lokal.mdb
 
     // Sets both connection strings for a program folder and opens both; throws
     // EDatabaseError on the first that fails (the other stays as it was).
@@ -197,10 +197,10 @@ public:
     static const QString SQL_qry_Artikelpositionen_Neue_ID_Ermitteln;
     static const QString SQL_qry_ArtikelpositionenVorschau_Neue_ID_Ermitteln;
     static const QString SQL_qry_Artikelpositionen_Lokal_Neue_ID_Ermitteln;
-    static const QString SQL_qry_artikel;        // :partikel
-    static const QString SQL_qry_kunde;          // :pfirma, :pkunde
-    static const QString SQL_qry_firmendaten;    // :pfirma
-    static const QString SQL_qry_protokoll;      // always empty; the shape of a log row
+    static const QString SQL_qry_artikel;            // :partikel
+    static const QString SQL_qry_kunde;              // :pfirma, :pkunde
+    static const QString SQL_qry_firmendaten;        // :pfirma
+    static const QString SQL_qry_protokoll;          // always empty; the shape of a log row
     static const QString SQL_qry_protokoll_loeschen; // :pdatum
 
     // Seams for the activity log (writer and pruning live with the application):
@@ -223,7 +223,7 @@ int NeueIdVorschau();   // ArtikelpositionenVorschau.ID_Artikelpositionen
 // transaction (the same keys as anzahl calls with an insert after each).
 int NeueIdsPositionen(int anzahl);
 int NeueIdsVorschau(int anzahl);
-int NeueIdLokal();      // local Artikelpositionen.ID_Artikelposition
+int NeueIdLokal(); // local Artikelpositionen.ID_Artikelposition
 
 // Fill the record; the article number is used as given (no trimming).
 void LadeArtikel(const QString &artikel, TArtikelDaten &daten);

@@ -22,9 +22,10 @@ void umschluesseln(TDatenbankVerbindung &v, const QString &neu)
     // SQLCipher reports success even when another program's lock kept it from
     // writing: only a fresh opening with the new key shows that it happened
     if (!Kennwort::passt(v.db().databaseName(), neu))
-        throw EDatabaseError(QStringLiteral("Die Datei %1 wurde nicht umgeschlüsselt: die Datenbank wird gerade von "
-                                            "einem anderen Programm benutzt.")
-                                 .arg(v.db().databaseName()));
+        throw EDatabaseError(
+            QStringLiteral("Die Datei %1 wurde nicht umgeschlüsselt: die Datenbank wird gerade von "
+                           "einem anderen Programm benutzt.")
+                .arg(v.db().databaseName()));
 }
 } // namespace
 

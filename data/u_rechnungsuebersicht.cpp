@@ -13,11 +13,11 @@ namespace Datenbank {
 namespace {
 
 // The columns a line is told apart by, and the ones it shows the largest of.
-const QStringList kSchluessel{QStringLiteral("Firma"),          QStringLiteral("Periode_re"),
-                              QStringLiteral("Rechnung_nr"),    QStringLiteral("Rechnungsdatum"),
-                              QStringLiteral("Kunde"),          QStringLiteral("Name_EKU"),
-                              QStringLiteral("Status"),         QStringLiteral("ZahlungsStatus"),
-                              QStringLiteral("Hinweis"),        QStringLiteral("Farbmarkierung")};
+const QStringList kSchluessel{QStringLiteral("Firma"),       QStringLiteral("Periode_re"),
+                              QStringLiteral("Rechnung_nr"), QStringLiteral("Rechnungsdatum"),
+                              QStringLiteral("Kunde"),       QStringLiteral("Name_EKU"),
+                              QStringLiteral("Status"),      QStringLiteral("ZahlungsStatus"),
+                              QStringLiteral("Hinweis"),     QStringLiteral("Farbmarkierung")};
 const QStringList kGroesste{QStringLiteral("ZahlungBis"), QStringLiteral("Rechnungsbetrag"),
                             QStringLiteral("Rechnungsbetrag_Bezahlt"), QStringLiteral("BezahltAm")};
 
@@ -39,11 +39,14 @@ QString hinzu(const QString &z)
     for (const QString &s : kSchluessel)
         werte << z + QLatin1Char('.') + s;
     for (const QString &m : kGroesste)
-        maxima << QStringLiteral("%1 = CASE WHEN %2.%1 IS NOT NULL AND (%1 IS NULL OR %2.%1 > %1) THEN %2.%1 ELSE %1 END")
-                      .arg(m, z);
-    return QStringLiteral("INSERT INTO Rechnungsuebersicht (%1, Positionen) SELECT %2, 0 WHERE %3.Rechnung_nr <> 0 "
-                          "AND %3.Status >= 50 AND NOT EXISTS (SELECT 1 FROM Rechnungsuebersicht WHERE %4); "
-                          "UPDATE Rechnungsuebersicht SET Positionen = Positionen + 1, %5 WHERE %4; ")
+        maxima
+            << QStringLiteral(
+                   "%1 = CASE WHEN %2.%1 IS NOT NULL AND (%1 IS NULL OR %2.%1 > %1) THEN %2.%1 ELSE %1 END")
+                   .arg(m, z);
+    return QStringLiteral(
+               "INSERT INTO Rechnungsuebersicht (%1, Positionen) SELECT %2, 0 WHERE %3.Rechnung_nr <> 0 "
+               "AND %3.Status >= 50 AND NOT EXISTS (SELECT 1 FROM Rechnungsuebersicht WHERE %4); "
+               "UPDATE Rechnungsuebersicht SET Positionen = Positionen + 1, %5 WHERE %4; ")
         .arg(kSchluessel.join(QStringLiteral(", ")), werte.join(QStringLiteral(", ")), z, gleich({}, z),
              maxima.join(QStringLiteral(", ")));
 }
@@ -54,8 +57,9 @@ QString weg(const QString &z)
 {
     QStringList neu, betroffen;
     for (const QString &m : kGroesste) {
-        neu << QStringLiteral("%1 = CASE WHEN %1 = %2.%1 THEN (SELECT MAX(p.%1) FROM Artikelpositionen p WHERE %3) "
-                              "ELSE %1 END")
+        neu << QStringLiteral(
+                   "%1 = CASE WHEN %1 = %2.%1 THEN (SELECT MAX(p.%1) FROM Artikelpositionen p WHERE %3) "
+                   "ELSE %1 END")
                    .arg(m, z, gleich(QStringLiteral("p."), z));
         betroffen << QStringLiteral("%1 = %2.%1").arg(m, z);
     }
@@ -78,12 +82,14 @@ struct Objekt {
 // looked up afresh, so any order of changes to Kundenstamm ends right.
 QString kundeAuffrischen(const QString &z)
 {
-    return QStringLiteral("UPDATE Rechnungsuebersicht SET "
-                          "Name_KU = (SELECT k.Name_KU FROM Kundenstamm k WHERE k.Firma = Rechnungsuebersicht.Firma "
-                          "AND k.Kunde = Rechnungsuebersicht.Kunde), "
-                          "Kunde_vorhanden = EXISTS (SELECT 1 FROM Kundenstamm k WHERE k.Firma = Rechnungsuebersicht.Firma "
-                          "AND k.Kunde = Rechnungsuebersicht.Kunde) "
-                          "WHERE Firma = %1.Firma AND Kunde = %1.Kunde; ")
+    return QStringLiteral(
+               "UPDATE Rechnungsuebersicht SET "
+               "Name_KU = (SELECT k.Name_KU FROM Kundenstamm k WHERE k.Firma = Rechnungsuebersicht.Firma "
+               "AND k.Kunde = Rechnungsuebersicht.Kunde), "
+               "Kunde_vorhanden = EXISTS (SELECT 1 FROM Kundenstamm k WHERE k.Firma = "
+               "Rechnungsuebersicht.Firma "
+               "AND k.Kunde = Rechnungsuebersicht.Kunde) "
+               "WHERE Firma = %1.Firma AND Kunde = %1.Kunde; ")
         .arg(z);
 }
 
@@ -91,50 +97,57 @@ QList<Objekt> objekte()
 {
     // the same declarations as the positions' columns (lengths checked for
     // every writer, text compared without regard to case)
-    const QString tabelle = QStringLiteral(
-        "CREATE TABLE Rechnungsuebersicht (\n"
-        "    Firma                   SMALLINT,\n"
-        "    Periode_re              INTEGER,\n"
-        "    Rechnung_nr             INTEGER,\n"
-        "    Rechnungsdatum          DATETIME,\n"
-        "    Kunde                   INTEGER,\n"
-        "    Name_EKU                TEXT(50) COLLATE NOCASE\n"
-        "        CONSTRAINT \"Rechnungsuebersicht.Name_EKU: höchstens 50 Zeichen\" CHECK (length(Name_EKU) <= 50),\n"
-        "    Status                  SMALLINT,\n"
-        "    ZahlungsStatus          TEXT(50) COLLATE NOCASE\n"
-        "        CONSTRAINT \"Rechnungsuebersicht.ZahlungsStatus: höchstens 50 Zeichen\" CHECK (length(ZahlungsStatus) <= 50),\n"
-        "    Hinweis                 TEXT(150) COLLATE NOCASE\n"
-        "        CONSTRAINT \"Rechnungsuebersicht.Hinweis: höchstens 150 Zeichen\" CHECK (length(Hinweis) <= 150),\n"
-        "    Farbmarkierung          SMALLINT,\n"
-        "    ZahlungBis              DATETIME,\n"
-        "    Rechnungsbetrag         DOUBLE,\n"
-        "    Rechnungsbetrag_Bezahlt DOUBLE,\n"
-        "    BezahltAm               DATETIME,\n"
-        "    Positionen              INTEGER NOT NULL DEFAULT 0,\n"
-        "    Name_KU                 TEXT(60) COLLATE NOCASE\n"
-        "        CONSTRAINT \"Rechnungsuebersicht.Name_KU: höchstens 60 Zeichen\" CHECK (length(Name_KU) <= 60),\n"
-        "    Kunde_vorhanden         SMALLINT NOT NULL DEFAULT 0\n"
-        ")");
+    const QString tabelle = QStringLiteral("CREATE TABLE Rechnungsuebersicht (\n"
+                                           "    Firma                   SMALLINT,\n"
+                                           "    Periode_re              INTEGER,\n"
+                                           "    Rechnung_nr             INTEGER,\n"
+                                           "    Rechnungsdatum          DATETIME,\n"
+                                           "    Kunde                   INTEGER,\n"
+                                           "    Name_EKU                TEXT(50) COLLATE NOCASE\n"
+                                           "        CONSTRAINT \"Rechnungsuebersicht.Name_EKU: höchstens 50 "
+                                           "Zeichen\" CHECK (length(Name_EKU) <= 50),\n"
+                                           "    Status                  SMALLINT,\n"
+                                           "    ZahlungsStatus          TEXT(50) COLLATE NOCASE\n"
+                                           "        CONSTRAINT \"Rechnungsuebersicht.ZahlungsStatus: "
+                                           "höchstens 50 Zeichen\" CHECK (length(ZahlungsStatus) <= 50),\n"
+                                           "    Hinweis                 TEXT(150) COLLATE NOCASE\n"
+                                           "        CONSTRAINT \"Rechnungsuebersicht.Hinweis: höchstens 150 "
+                                           "Zeichen\" CHECK (length(Hinweis) <= 150),\n"
+                                           "    Farbmarkierung          SMALLINT,\n"
+                                           "    ZahlungBis              DATETIME,\n"
+                                           "    Rechnungsbetrag         DOUBLE,\n"
+                                           "    Rechnungsbetrag_Bezahlt DOUBLE,\n"
+                                           "    BezahltAm               DATETIME,\n"
+                                           "    Positionen              INTEGER NOT NULL DEFAULT 0,\n"
+                                           "    Name_KU                 TEXT(60) COLLATE NOCASE\n"
+                                           "        CONSTRAINT \"Rechnungsuebersicht.Name_KU: höchstens 60 "
+                                           "Zeichen\" CHECK (length(Name_KU) <= 60),\n"
+                                           "    Kunde_vorhanden         SMALLINT NOT NULL DEFAULT 0\n"
+                                           ")");
     const QString spalten = (kSchluessel + kGroesste).join(QStringLiteral(", "));
     return {
         {QStringLiteral("table"), QStringLiteral("Rechnungsuebersicht"), tabelle},
         // the overview's order, and the look-up of a line by the triggers
         {QStringLiteral("index"), QStringLiteral("Rechnungsuebersicht_Rechnung"),
-         QStringLiteral("CREATE INDEX Rechnungsuebersicht_Rechnung ON Rechnungsuebersicht (Firma, Periode_re, Rechnung_nr)")},
+         QStringLiteral("CREATE INDEX Rechnungsuebersicht_Rechnung ON Rechnungsuebersicht (Firma, "
+                        "Periode_re, Rechnung_nr)")},
         {QStringLiteral("index"), QStringLiteral("Rechnungsuebersicht_Datum"),
-         QStringLiteral("CREATE INDEX Rechnungsuebersicht_Datum ON Rechnungsuebersicht (Firma, Rechnungsdatum)")},
+         QStringLiteral(
+             "CREATE INDEX Rechnungsuebersicht_Datum ON Rechnungsuebersicht (Firma, Rechnungsdatum)")},
         {QStringLiteral("trigger"), QStringLiteral("Rechnungsuebersicht_Einfuegen"),
-         QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_Einfuegen AFTER INSERT ON Artikelpositionen WHEN %1 "
-                        "BEGIN %2END")
+         QStringLiteral(
+             "CREATE TRIGGER Rechnungsuebersicht_Einfuegen AFTER INSERT ON Artikelpositionen WHEN %1 "
+             "BEGIN %2END")
              .arg(QLatin1String(kBedingungNeu), hinzu(QStringLiteral("NEW")))},
         {QStringLiteral("trigger"), QStringLiteral("Rechnungsuebersicht_Aendern"),
          QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_Aendern AFTER UPDATE OF %1 ON Artikelpositionen "
                         "WHEN (%2) OR (%3) BEGIN %4%5END")
-             .arg(spalten, QLatin1String(kBedingungAlt), QLatin1String(kBedingungNeu), weg(QStringLiteral("OLD")),
-                  hinzu(QStringLiteral("NEW")))},
+             .arg(spalten, QLatin1String(kBedingungAlt), QLatin1String(kBedingungNeu),
+                  weg(QStringLiteral("OLD")), hinzu(QStringLiteral("NEW")))},
         {QStringLiteral("trigger"), QStringLiteral("Rechnungsuebersicht_Loeschen"),
-         QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_Loeschen AFTER DELETE ON Artikelpositionen WHEN %1 "
-                        "BEGIN %2END")
+         QStringLiteral(
+             "CREATE TRIGGER Rechnungsuebersicht_Loeschen AFTER DELETE ON Artikelpositionen WHEN %1 "
+             "BEGIN %2END")
              .arg(QLatin1String(kBedingungAlt), weg(QStringLiteral("OLD")))},
         // the copy of the customer's name: a customer renamed, added or
         // deleted reaches his lines through this index
@@ -142,11 +155,14 @@ QList<Objekt> objekte()
          QStringLiteral("CREATE INDEX Rechnungsuebersicht_Kunde ON Rechnungsuebersicht (Firma, Kunde)")},
         // a new line takes its customer's name; a row written with one keeps it
         {QStringLiteral("trigger"), QStringLiteral("Rechnungsuebersicht_Zeile"),
-         QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_Zeile AFTER INSERT ON Rechnungsuebersicht "
-                        "WHEN NEW.Name_KU IS NULL AND NEW.Kunde_vorhanden = 0 BEGIN UPDATE Rechnungsuebersicht SET "
-                        "Name_KU = (SELECT k.Name_KU FROM Kundenstamm k WHERE k.Firma = NEW.Firma AND k.Kunde = NEW.Kunde), "
-                        "Kunde_vorhanden = EXISTS (SELECT 1 FROM Kundenstamm k WHERE k.Firma = NEW.Firma AND k.Kunde = NEW.Kunde) "
-                        "WHERE rowid = NEW.rowid; END"),
+         QStringLiteral(
+             "CREATE TRIGGER Rechnungsuebersicht_Zeile AFTER INSERT ON Rechnungsuebersicht "
+             "WHEN NEW.Name_KU IS NULL AND NEW.Kunde_vorhanden = 0 BEGIN UPDATE Rechnungsuebersicht SET "
+             "Name_KU = (SELECT k.Name_KU FROM Kundenstamm k WHERE k.Firma = NEW.Firma AND k.Kunde = "
+             "NEW.Kunde), "
+             "Kunde_vorhanden = EXISTS (SELECT 1 FROM Kundenstamm k WHERE k.Firma = NEW.Firma AND k.Kunde = "
+             "NEW.Kunde) "
+             "WHERE rowid = NEW.rowid; END"),
          true},
         {QStringLiteral("trigger"), QStringLiteral("Rechnungsuebersicht_KundeNeu"),
          QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_KundeNeu AFTER INSERT ON Kundenstamm BEGIN %1END")
@@ -154,13 +170,15 @@ QList<Objekt> objekte()
          true},
         // a rename that changes only the case is a change of the shown name
         {QStringLiteral("trigger"), QStringLiteral("Rechnungsuebersicht_KundeAendern"),
-         QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_KundeAendern AFTER UPDATE OF Firma, Kunde, Name_KU ON Kundenstamm "
+         QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_KundeAendern AFTER UPDATE OF Firma, Kunde, "
+                        "Name_KU ON Kundenstamm "
                         "WHEN OLD.Firma IS NOT NEW.Firma OR OLD.Kunde IS NOT NEW.Kunde "
                         "OR OLD.Name_KU IS NOT NEW.Name_KU COLLATE BINARY BEGIN %1%2END")
              .arg(kundeAuffrischen(QStringLiteral("OLD")), kundeAuffrischen(QStringLiteral("NEW"))),
          true},
         {QStringLiteral("trigger"), QStringLiteral("Rechnungsuebersicht_KundeLoeschen"),
-         QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_KundeLoeschen AFTER DELETE ON Kundenstamm BEGIN %1END")
+         QStringLiteral(
+             "CREATE TRIGGER Rechnungsuebersicht_KundeLoeschen AFTER DELETE ON Kundenstamm BEGIN %1END")
              .arg(kundeAuffrischen(QStringLiteral("OLD"))),
          true},
     };
@@ -169,10 +187,11 @@ QList<Objekt> objekte()
 void ausfuehren(QSqlQuery &q, const QString &sql)
 {
     if (!q.exec(sql))
-        throw EDatabaseError(QStringLiteral("Die Rechnungsübersicht der Datenbank kann nicht eingerichtet werden: "
-                                            "%1 bei: %2")
-                                 .arg(sqlErrorText(q.lastError()), sql.simplified().left(120)),
-                             q.lastError().nativeErrorCode());
+        throw EDatabaseError(
+            QStringLiteral("Die Rechnungsübersicht der Datenbank kann nicht eingerichtet werden: "
+                           "%1 bei: %2")
+                .arg(sqlErrorText(q.lastError()), sql.simplified().left(120)),
+            q.lastError().nativeErrorCode());
 }
 
 // ---- the server: one row trigger function in PL/pgSQL ----
@@ -189,13 +208,18 @@ QString tabelleServer()
 {
     return QStringLiteral(
         "CREATE TABLE Rechnungsuebersicht (\n"
-        "    Firma SMALLINT, Periode_re INTEGER, Rechnung_nr INTEGER, Rechnungsdatum timestamp(0), Kunde INTEGER,\n"
-        "    Name_EKU citext CONSTRAINT \"Rechnungsuebersicht.Name_EKU: höchstens 50 Zeichen\" CHECK (length(Name_EKU) <= 50),\n"
+        "    Firma SMALLINT, Periode_re INTEGER, Rechnung_nr INTEGER, Rechnungsdatum timestamp(0), Kunde "
+        "INTEGER,\n"
+        "    Name_EKU citext CONSTRAINT \"Rechnungsuebersicht.Name_EKU: höchstens 50 Zeichen\" CHECK "
+        "(length(Name_EKU) <= 50),\n"
         "    Status SMALLINT,\n"
-        "    ZahlungsStatus citext CONSTRAINT \"Rechnungsuebersicht.ZahlungsStatus: höchstens 50 Zeichen\" CHECK (length(ZahlungsStatus) <= 50),\n"
-        "    Hinweis citext CONSTRAINT \"Rechnungsuebersicht.Hinweis: höchstens 150 Zeichen\" CHECK (length(Hinweis) <= 150),\n"
+        "    ZahlungsStatus citext CONSTRAINT \"Rechnungsuebersicht.ZahlungsStatus: höchstens 50 Zeichen\" "
+        "CHECK (length(ZahlungsStatus) <= 50),\n"
+        "    Hinweis citext CONSTRAINT \"Rechnungsuebersicht.Hinweis: höchstens 150 Zeichen\" CHECK "
+        "(length(Hinweis) <= 150),\n"
         "    Farbmarkierung SMALLINT, ZahlungBis timestamp(0), Rechnungsbetrag double precision,\n"
-        "    Rechnungsbetrag_Bezahlt double precision, BezahltAm timestamp(0), Positionen INTEGER NOT NULL DEFAULT 0,\n"
+        "    Rechnungsbetrag_Bezahlt double precision, BezahltAm timestamp(0), Positionen INTEGER NOT NULL "
+        "DEFAULT 0,\n"
         "    Name_KU citext, Kunde_vorhanden SMALLINT NOT NULL DEFAULT 0\n"
         ")");
 }
@@ -206,10 +230,12 @@ QString funktionServer()
     for (const QString &s : kSchluessel)
         werte << QStringLiteral("NEW.") + s;
     for (const QString &m : kGroesste) {
-        maxima << QStringLiteral("%1 = CASE WHEN NEW.%1 IS NOT NULL AND (%1 IS NULL OR NEW.%1 > %1) THEN NEW.%1 ELSE %1 END")
+        maxima << QStringLiteral("%1 = CASE WHEN NEW.%1 IS NOT NULL AND (%1 IS NULL OR NEW.%1 > %1) THEN "
+                                 "NEW.%1 ELSE %1 END")
                       .arg(m);
-        neu << QStringLiteral("%1 = CASE WHEN %1 = OLD.%1 THEN (SELECT MAX(p.%1) FROM Artikelpositionen p WHERE %2) "
-                              "ELSE %1 END")
+        neu << QStringLiteral(
+                   "%1 = CASE WHEN %1 = OLD.%1 THEN (SELECT MAX(p.%1) FROM Artikelpositionen p WHERE %2) "
+                   "ELSE %1 END")
                    .arg(m, gleichServer(QStringLiteral("p."), QStringLiteral("OLD")));
         betroffen << QStringLiteral("%1 = OLD.%1").arg(m);
     }
@@ -221,10 +247,11 @@ QString funktionServer()
     // Two workstations may touch the same line at once (markers): the line of
     // one invoice is kept by one transaction at a time, so "insert when
     // missing" cannot create it twice.
-    const QString sperre = QStringLiteral(
-        "PERFORM pg_advisory_xact_lock(hashtextextended(concat_ws('/', %1.Firma, %1.Periode_re, %1.Rechnung_nr), 7));");
+    const QString sperre = QStringLiteral("PERFORM pg_advisory_xact_lock(hashtextextended(concat_ws('/', "
+                                          "%1.Firma, %1.Periode_re, %1.Rechnung_nr), 7));");
     return QStringLiteral(
-               "CREATE OR REPLACE FUNCTION rechnungsuebersicht_pflegen() RETURNS trigger LANGUAGE plpgsql AS $tvx$\n"
+               "CREATE OR REPLACE FUNCTION rechnungsuebersicht_pflegen() RETURNS trigger LANGUAGE plpgsql AS "
+               "$tvx$\n"
                "BEGIN\n"
                "  IF TG_OP = 'UPDATE' AND %1 THEN RETURN NULL; END IF;\n"
                "  IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.Rechnung_nr <> 0 AND OLD.Status >= 50 THEN\n"
@@ -238,7 +265,8 @@ QString funktionServer()
                "    INSERT INTO Rechnungsuebersicht (%7, Positionen) SELECT %8, 0\n"
                "      WHERE NOT EXISTS (SELECT 1 FROM Rechnungsuebersicht WHERE %9);\n"
                "    UPDATE Rechnungsuebersicht SET Positionen = Positionen + 1, %10,\n"
-               "      Name_EKU = NEW.Name_EKU, ZahlungsStatus = NEW.ZahlungsStatus, Hinweis = NEW.Hinweis WHERE %9;\n"
+               "      Name_EKU = NEW.Name_EKU, ZahlungsStatus = NEW.ZahlungsStatus, Hinweis = NEW.Hinweis "
+               "WHERE %9;\n"
                "  END IF;\n"
                "  RETURN NULL;\n"
                "END\n"
@@ -269,11 +297,16 @@ bool uebersichtServer(QSqlDatabase db)
         ausfuehren(q, tabelleServer());
         ausfuehren(q, QStringLiteral("CREATE INDEX Rechnungsuebersicht_Rechnung ON Rechnungsuebersicht "
                                      "(Firma, Periode_re, Rechnung_nr)"));
-        ausfuehren(q, QStringLiteral("CREATE INDEX Rechnungsuebersicht_Datum ON Rechnungsuebersicht (Firma, Rechnungsdatum)"));
-        ausfuehren(q, QStringLiteral("CREATE TRIGGER rechnungsuebersicht_pflegen AFTER INSERT OR UPDATE OR DELETE "
-                                     "ON Artikelpositionen FOR EACH ROW EXECUTE FUNCTION rechnungsuebersicht_pflegen()"));
+        ausfuehren(
+            q, QStringLiteral(
+                   "CREATE INDEX Rechnungsuebersicht_Datum ON Rechnungsuebersicht (Firma, Rechnungsdatum)"));
+        ausfuehren(q,
+                   QStringLiteral(
+                       "CREATE TRIGGER rechnungsuebersicht_pflegen AFTER INSERT OR UPDATE OR DELETE "
+                       "ON Artikelpositionen FOR EACH ROW EXECUTE FUNCTION rechnungsuebersicht_pflegen()"));
         // the customer's name copied as on the file, so both hold the same columns
-        ausfuehren(q, QStringLiteral("CREATE INDEX Rechnungsuebersicht_Kunde ON Rechnungsuebersicht (Firma, Kunde)"));
+        ausfuehren(q, QStringLiteral(
+                          "CREATE INDEX Rechnungsuebersicht_Kunde ON Rechnungsuebersicht (Firma, Kunde)"));
         for (const QString &st : UebersichtKundeSchemaPostgres())
             ausfuehren(q, st);
         ausfuehren(q, UebersichtFuellenSql());
@@ -300,7 +333,8 @@ QString UebersichtFuellenSql()
         maxima << QStringLiteral("MAX(%1)").arg(m);
     const QString schluessel = kSchluessel.join(QStringLiteral(", "));
     return QStringLiteral("INSERT INTO Rechnungsuebersicht (%1, %2, Positionen, Name_KU, Kunde_vorhanden) "
-                          "SELECT g.*, k.Name_KU, CASE WHEN k.Kunde IS NULL THEN 0 ELSE 1 END FROM (SELECT %1, %3, COUNT(*) "
+                          "SELECT g.*, k.Name_KU, CASE WHEN k.Kunde IS NULL THEN 0 ELSE 1 END FROM (SELECT "
+                          "%1, %3, COUNT(*) "
                           "FROM Artikelpositionen WHERE Rechnung_nr <> 0 AND Status >= 50 GROUP BY %1) g "
                           "LEFT JOIN Kundenstamm k ON k.Firma = g.Firma AND k.Kunde = g.Kunde")
         .arg(schluessel, kGroesste.join(QStringLiteral(", ")), maxima.join(QStringLiteral(", ")));
@@ -317,40 +351,47 @@ QStringList UebersichtKundeSchemaPostgres()
         "AND k.Kunde = u.Kunde) THEN 1 ELSE 0 END "
         "WHERE u.Firma = %1.Firma AND u.Kunde = %1.Kunde;");
     return {
-        QStringLiteral("CREATE OR REPLACE FUNCTION rechnungsuebersicht_zeile() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                       "BEGIN "
-                       "IF NEW.Name_KU IS NULL AND NEW.Kunde_vorhanden = 0 THEN "
-                       "NEW.Name_KU := (SELECT k.Name_KU FROM Kundenstamm k WHERE k.Firma = NEW.Firma AND k.Kunde = NEW.Kunde); "
-                       "NEW.Kunde_vorhanden := CASE WHEN EXISTS (SELECT 1 FROM Kundenstamm k WHERE k.Firma = NEW.Firma "
-                       "AND k.Kunde = NEW.Kunde) THEN 1 ELSE 0 END; "
-                       "END IF; "
-                       "RETURN NEW; "
-                       "END $$"),
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION rechnungsuebersicht_zeile() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            "BEGIN "
+            "IF NEW.Name_KU IS NULL AND NEW.Kunde_vorhanden = 0 THEN "
+            "NEW.Name_KU := (SELECT k.Name_KU FROM Kundenstamm k WHERE k.Firma = NEW.Firma AND k.Kunde = "
+            "NEW.Kunde); "
+            "NEW.Kunde_vorhanden := CASE WHEN EXISTS (SELECT 1 FROM Kundenstamm k WHERE k.Firma = NEW.Firma "
+            "AND k.Kunde = NEW.Kunde) THEN 1 ELSE 0 END; "
+            "END IF; "
+            "RETURN NEW; "
+            "END $$"),
         QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_Zeile BEFORE INSERT ON Rechnungsuebersicht "
                        "FOR EACH ROW EXECUTE FUNCTION rechnungsuebersicht_zeile()"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION rechnungsuebersicht_kunde() RETURNS trigger LANGUAGE plpgsql AS $$ "
-                       "BEGIN "
-                       "IF TG_OP <> 'INSERT' THEN %1 END IF; "
-                       "IF TG_OP <> 'DELETE' THEN %2 END IF; "
-                       "RETURN NULL; "
-                       "END $$")
+        QStringLiteral(
+            "CREATE OR REPLACE FUNCTION rechnungsuebersicht_kunde() RETURNS trigger LANGUAGE plpgsql AS $$ "
+            "BEGIN "
+            "IF TG_OP <> 'INSERT' THEN %1 END IF; "
+            "IF TG_OP <> 'DELETE' THEN %2 END IF; "
+            "RETURN NULL; "
+            "END $$")
             .arg(auffrischen.arg(QStringLiteral("OLD")), auffrischen.arg(QStringLiteral("NEW"))),
         QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_KundeNeuWeg AFTER INSERT OR DELETE ON Kundenstamm "
                        "FOR EACH ROW EXECUTE FUNCTION rechnungsuebersicht_kunde()"),
         // the name compared as plain text: a rename of the case alone counts
-        QStringLiteral("CREATE TRIGGER Rechnungsuebersicht_KundeAendern AFTER UPDATE OF Firma, Kunde, Name_KU "
-                       "ON Kundenstamm FOR EACH ROW WHEN (OLD.Firma IS DISTINCT FROM NEW.Firma "
-                       "OR OLD.Kunde IS DISTINCT FROM NEW.Kunde OR OLD.Name_KU::text IS DISTINCT FROM NEW.Name_KU::text) "
-                       "EXECUTE FUNCTION rechnungsuebersicht_kunde()"),
+        QStringLiteral(
+            "CREATE TRIGGER Rechnungsuebersicht_KundeAendern AFTER UPDATE OF Firma, Kunde, Name_KU "
+            "ON Kundenstamm FOR EACH ROW WHEN (OLD.Firma IS DISTINCT FROM NEW.Firma "
+            "OR OLD.Kunde IS DISTINCT FROM NEW.Kunde OR OLD.Name_KU::text IS DISTINCT FROM "
+            "NEW.Name_KU::text) "
+            "EXECUTE FUNCTION rechnungsuebersicht_kunde()"),
     };
 }
 
-#define TVX_UEBERSICHT(DATUM)                                                                                       \
-    "select u.Firma, u.Rechnungsdatum, u.Periode_re, u.Rechnung_nr, u.Kunde, u.Name_EKU, u.Name_KU, u.Status, "       \
-    "u.ZahlungsStatus, u.Hinweis, u.Farbmarkierung, u.ZahlungBis, u.Rechnungsbetrag, u.Rechnungsbetrag_Bezahlt, "     \
-    "u.BezahltAm, RTRIM(LTRIM(coalesce(u.Name_EKU, ''))) || RTRIM(LTRIM(coalesce(u.Name_KU, ''))) as KANU "           \
-    "from Rechnungsuebersicht u "                                                                                      \
-    "where u.Firma = :pfirma and u.Kunde_vorhanden <> 0 and " DATUM " >= :pdatum "                                     \
+#define TVX_UEBERSICHT(DATUM)                                                                                \
+    "select u.Firma, u.Rechnungsdatum, u.Periode_re, u.Rechnung_nr, u.Kunde, u.Name_EKU, u.Name_KU, "        \
+    "u.Status, "                                                                                             \
+    "u.ZahlungsStatus, u.Hinweis, u.Farbmarkierung, u.ZahlungBis, u.Rechnungsbetrag, "                       \
+    "u.Rechnungsbetrag_Bezahlt, "                                                                            \
+    "u.BezahltAm, RTRIM(LTRIM(coalesce(u.Name_EKU, ''))) || RTRIM(LTRIM(coalesce(u.Name_KU, ''))) as KANU "  \
+    "from Rechnungsuebersicht u "                                                                            \
+    "where u.Firma = :pfirma and u.Kunde_vorhanden <> 0 and " DATUM " >= :pdatum "                           \
     "order by u.Firma, u.Periode_re desc, u.Rechnung_nr desc"
 
 // The customer's name is the summary's copy: one table read, no look-up per line.
@@ -363,8 +404,10 @@ const char *const SQL_UebersichtAlle = TVX_UEBERSICHT("+u.Rechnungsdatum");
 
 // The server chooses its plan itself; the index hints are the file's dialect.
 static const char *const kUebersichtServer =
-    "select u.Firma, u.Rechnungsdatum, u.Periode_re, u.Rechnung_nr, u.Kunde, u.Name_EKU, k.Name_KU, u.Status, "
-    "u.ZahlungsStatus, u.Hinweis, u.Farbmarkierung, u.ZahlungBis, u.Rechnungsbetrag, u.Rechnungsbetrag_Bezahlt, "
+    "select u.Firma, u.Rechnungsdatum, u.Periode_re, u.Rechnung_nr, u.Kunde, u.Name_EKU, k.Name_KU, "
+    "u.Status, "
+    "u.ZahlungsStatus, u.Hinweis, u.Farbmarkierung, u.ZahlungBis, u.Rechnungsbetrag, "
+    "u.Rechnungsbetrag_Bezahlt, "
     "u.BezahltAm, RTRIM(LTRIM(coalesce(u.Name_EKU, ''))) || RTRIM(LTRIM(coalesce(k.Name_KU, ''))) as KANU "
     "from Rechnungsuebersicht u inner join Kundenstamm k on k.Firma = u.Firma and k.Kunde = u.Kunde "
     "where u.Firma = :pfirma and u.Rechnungsdatum >= :pdatum "
@@ -419,7 +462,8 @@ bool UebersichtEinrichten(QSqlDatabase db)
     const QList<Objekt> soll = objekte();
     bool aktuell = vorhanden.size() == soll.size();
     for (const Objekt &o : soll)
-        aktuell = aktuell && vorhanden.value(o.typ + QLatin1Char('/') + o.name.toLower()) == o.sql.simplified();
+        aktuell =
+            aktuell && vorhanden.value(o.typ + QLatin1Char('/') + o.name.toLower()) == o.sql.simplified();
     if (aktuell)
         return false;
 

@@ -105,7 +105,8 @@ QList<Tabellenstand> DatenbankKopieren(QSqlDatabase quelle, QSqlDatabase ziel)
         QSqlQuery q(ziel);
         execQuery(q, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(t));
         if (q.next())
-            throw TvxError(QStringLiteral("Die Zieldatenbank ist nicht leer (Tabelle %1 hat Zeilen).").arg(t));
+            throw TvxError(
+                QStringLiteral("Die Zieldatenbank ist nicht leer (Tabelle %1 hat Zeilen).").arg(t));
     }
     for (const QString &t : std::as_const(tabellen))
         if (!zielTabellen.contains(t))
@@ -126,9 +127,9 @@ QList<Tabellenstand> DatenbankKopieren(QSqlDatabase quelle, QSqlDatabase ziel)
         QSqlQuery lesen(quelle);
         lesen.setForwardOnly(true);
         execQuery(lesen, QStringLiteral("SELECT %1 FROM %2").arg(spalten.join(QStringLiteral(", ")), t));
-        QSqlQuery schreiben = prepareQuery(ziel, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                     .arg(t, spalten.join(QStringLiteral(", ")),
-                                                          marken.join(QStringLiteral(", "))));
+        QSqlQuery schreiben = prepareQuery(
+            ziel, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(t, spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", "))));
         while (lesen.next()) {
             for (int i = 0; i < spalten.size(); ++i)
                 schreiben.bindValue(i, lesen.value(i));
@@ -140,7 +141,8 @@ QList<Tabellenstand> DatenbankKopieren(QSqlDatabase quelle, QSqlDatabase ziel)
     if (isPostgres(ziel) && zielTabellen.contains(QStringLiteral("artikelpositionenvorschau"))) {
         QSqlQuery q(ziel);
         execQuery(q, QStringLiteral("SELECT setval('artikelpositionenvorschau_schluessel', "
-                                    "coalesce((SELECT max(ID_Artikelpositionen) FROM ArtikelpositionenVorschau), 0) + 1, false)"));
+                                    "coalesce((SELECT max(ID_Artikelpositionen) FROM "
+                                    "ArtikelpositionenVorschau), 0) + 1, false)"));
         q.finish();
     }
 
@@ -172,10 +174,12 @@ PgZugang ServerangabeZerlegen(const QString &text)
         const auto m = it.next();
         const QString key = m.captured(1).toLower();
         QString wert = m.capturedStart(2) >= 0 ? m.captured(2) : m.captured(3);
-        wert.replace(QStringLiteral("\\'"), QStringLiteral("'")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        wert.replace(QStringLiteral("\\'"), QStringLiteral("'"))
+            .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
         if (key == QLatin1String("password"))
-            throw TvxError(QStringLiteral("Das Kennwort gehört nicht in die Verbindungsangabe (es wäre in der "
-                                          "Prozessliste zu sehen); es kommt aus PGPASSWORD oder von der Eingabe."));
+            throw TvxError(
+                QStringLiteral("Das Kennwort gehört nicht in die Verbindungsangabe (es wäre in der "
+                               "Prozessliste zu sehen); es kommt aus PGPASSWORD oder von der Eingabe."));
         if (key == QLatin1String("host") || key == QLatin1String("hostaddr"))
             z.host = wert;
         else if (key == QLatin1String("port")) {

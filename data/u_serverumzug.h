@@ -12,7 +12,7 @@
 namespace Datenbank {
 
 struct Tabellenstand {
-    QString tabelle;   // lower-case
+    QString tabelle; // lower-case
     qint64 zeilen = 0;
     QByteArray pruefsumme; // hex; independent of row order and of the driver
 };

@@ -25,7 +25,8 @@ namespace EInvoice {
 namespace {
 
 const QString kRsm = QStringLiteral("urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100");
-const QString kRam = QStringLiteral("urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100");
+const QString kRam =
+    QStringLiteral("urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100");
 const QString kUdt = QStringLiteral("urn:un:unece:uncefact:data:standard:UnqualifiedDataType:100");
 const QString kQdt = QStringLiteral("urn:un:unece:uncefact:data:standard:QualifiedDataType:100");
 
@@ -57,14 +58,18 @@ QString betrag(qint64 cent)
 {
     const bool neg = cent < 0;
     const qint64 a = neg ? -cent : cent;
-    return QStringLiteral("%1%2.%3").arg(neg ? QStringLiteral("-") : QString()).arg(a / 100).arg(a % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1%2.%3")
+        .arg(neg ? QStringLiteral("-") : QString())
+        .arg(a / 100)
+        .arg(a % 100, 2, 10, QLatin1Char('0'));
 }
 
 // Quantities, prices and rates: as many decimals as they have, at most four.
 QString zahl(double x, int mindestens = 0)
 {
     QString s = QString::number(x, 'f', 4);
-    while (s.contains(QLatin1Char('.')) && s.endsWith(QLatin1Char('0')) && s.size() - s.indexOf(QLatin1Char('.')) - 1 > mindestens)
+    while (s.contains(QLatin1Char('.')) && s.endsWith(QLatin1Char('0'))
+           && s.size() - s.indexOf(QLatin1Char('.')) - 1 > mindestens)
         s.chop(1);
     if (s.endsWith(QLatin1Char('.')))
         s.chop(1);
@@ -96,7 +101,7 @@ struct Position {
     qint64 betrag = 0; // cents, as printed
     qint64 basis = 0;  // cents before the discount
     int klasse = 0;
-    double satz = 0;   // rate of the class in per cent
+    double satz = 0; // rate of the class in per cent
 };
 
 struct Steuer {
@@ -192,9 +197,10 @@ Daten laden(const TEinstellungen &einstellungen, int firma, int periode_re, int 
     v.plz = w("PLZ_FI").toString().trimmed();
     v.ort = w("Ort_FI").toString().trimmed();
     {
-        QSqlQuery q = abfrage(QStringLiteral("SELECT UStIdNr_FI, Steuernummer_FI, Land_FI, Kontakt_FI, Telefon_FI, "
-                                             "IBAN_FI, BIC_FI, EMAIL1 FROM Firmenstamm WHERE Firma = :f"),
-                              {{QStringLiteral("f"), firma}});
+        QSqlQuery q =
+            abfrage(QStringLiteral("SELECT UStIdNr_FI, Steuernummer_FI, Land_FI, Kontakt_FI, Telefon_FI, "
+                                   "IBAN_FI, BIC_FI, EMAIL1 FROM Firmenstamm WHERE Firma = :f"),
+                    {{QStringLiteral("f"), firma}});
         if (q.next()) {
             v.ustid = ohneLeerzeichen(q.value(0).toString());
             v.steuernummer = q.value(1).toString().trimmed();
@@ -220,8 +226,9 @@ Daten laden(const TEinstellungen &einstellungen, int firma, int periode_re, int 
     k.ustid = ohneLeerzeichen(w("UIDNummer").toString());
     k.email = w("EMail1").toString().trimmed();
     {
-        QSqlQuery q = abfrage(QStringLiteral("SELECT Kaeuferreferenz FROM Kundenstamm WHERE Firma = :f AND Kunde = :k"),
-                              {{QStringLiteral("f"), firma}, {QStringLiteral("k"), d.kunde}});
+        QSqlQuery q =
+            abfrage(QStringLiteral("SELECT Kaeuferreferenz FROM Kundenstamm WHERE Firma = :f AND Kunde = :k"),
+                    {{QStringLiteral("f"), firma}, {QStringLiteral("k"), d.kunde}});
         if (q.next())
             d.kaeuferreferenz = q.value(0).toString().trimmed();
     }
@@ -335,7 +342,9 @@ Daten laden(const TEinstellungen &einstellungen, int firma, int periode_re, int 
                 continue;
             if (d.innergem && s.satz[c] != 0)
                 d.fehlt << txt("ei_20");
-            const QString kategorie = d.innergem ? QStringLiteral("K") : s.satz[c] == 0 ? QStringLiteral("Z") : QStringLiteral("S");
+            const QString kategorie = d.innergem       ? QStringLiteral("K")
+                                      : s.satz[c] == 0 ? QStringLiteral("Z")
+                                                       : QStringLiteral("S");
             const double satz = d.innergem ? 0 : s.satz[c];
             Steuer &e = eintrag(kategorie, satz);
             e.basis += vz * Cent(s.klasse[c]);
@@ -367,11 +376,12 @@ Daten laden(const TEinstellungen &einstellungen, int firma, int periode_re, int 
     if (d.status == 52) {
         d.referenz = stornoNummer(d.hinweis);
         if (!d.referenz.isEmpty()) {
-            QSqlQuery q = abfrage(QStringLiteral("SELECT Rechnungsdatum FROM Artikelpositionen WHERE Firma = :f AND "
-                                                 "Periode_re = :p AND Rechnung_nr = :n ORDER BY Position_X LIMIT 1"),
-                                  {{QStringLiteral("f"), firma},
-                                   {QStringLiteral("p"), periode_re},
-                                   {QStringLiteral("n"), d.referenz.toInt()}});
+            QSqlQuery q =
+                abfrage(QStringLiteral("SELECT Rechnungsdatum FROM Artikelpositionen WHERE Firma = :f AND "
+                                       "Periode_re = :p AND Rechnung_nr = :n ORDER BY Position_X LIMIT 1"),
+                        {{QStringLiteral("f"), firma},
+                         {QStringLiteral("p"), periode_re},
+                         {QStringLiteral("n"), d.referenz.toInt()}});
             if (q.next() && !leeresDatum(q.value(0)))
                 d.referenzDatum = q.value(0).toDateTime().date();
         }
@@ -402,8 +412,8 @@ public:
     void datum(const QString &name, const QDate &d, bool qualifiziert = false)
     {
         auf(kRam, name);
-        text(qualifiziert ? kQdt : kUdt, QStringLiteral("DateTimeString"), d.toString(QStringLiteral("yyyyMMdd")),
-             QStringLiteral("format"), QStringLiteral("102"));
+        text(qualifiziert ? kQdt : kUdt, QStringLiteral("DateTimeString"),
+             d.toString(QStringLiteral("yyyyMMdd")), QStringLiteral("format"), QStringLiteral("102"));
         zu();
     }
     void notiz(const QString &inhalt)
@@ -484,8 +494,8 @@ QByteArray schreiben(const Daten &d, Syntax syntax)
     s.ram(QStringLiteral("ID"), QString::number(d.nummer));
     s.ram(QStringLiteral("TypeCode"), d.gutschrift ? QStringLiteral("381") : QStringLiteral("380"));
     s.auf(kRam, QStringLiteral("IssueDateTime"));
-    s.text(kUdt, QStringLiteral("DateTimeString"), d.datum.toString(QStringLiteral("yyyyMMdd")), QStringLiteral("format"),
-           QStringLiteral("102"));
+    s.text(kUdt, QStringLiteral("DateTimeString"), d.datum.toString(QStringLiteral("yyyyMMdd")),
+           QStringLiteral("format"), QStringLiteral("102"));
     s.zu();
     s.notiz(d.hinweis);
     s.notiz(d.kopftext);
@@ -521,8 +531,9 @@ QByteArray schreiben(const Daten &d, Syntax syntax)
         s.auf(kRam, QStringLiteral("SpecifiedLineTradeSettlement"));
         s.auf(kRam, QStringLiteral("ApplicableTradeTax"));
         s.ram(QStringLiteral("TypeCode"), QStringLiteral("VAT"));
-        const QString kategorie = !d.mwstFaehig || d.innergem ? (d.innergem ? QStringLiteral("K") : QStringLiteral("E"))
-                                  : (p.satz == 0 ? QStringLiteral("Z") : QStringLiteral("S"));
+        const QString kategorie = !d.mwstFaehig || d.innergem
+                                      ? (d.innergem ? QStringLiteral("K") : QStringLiteral("E"))
+                                      : (p.satz == 0 ? QStringLiteral("Z") : QStringLiteral("S"));
         const double satz = d.mwstFaehig && !d.innergem ? p.satz : 0;
         s.ram(QStringLiteral("CategoryCode"), kategorie);
         s.ram(QStringLiteral("RateApplicablePercent"), zahl(satz, 2));
@@ -625,15 +636,17 @@ QByteArray schreiben(const Daten &d, Syntax syntax)
         s.zu();
     }
     s.auf(kRam, QStringLiteral("SpecifiedTradePaymentTerms"));
-    s.ram(QStringLiteral("Description"),
-          d.faellig.isValid() ? txt("ei_23") + d.faellig.toString(QStringLiteral("dd.MM.yyyy")) : txt("ei_24"));
+    s.ram(QStringLiteral("Description"), d.faellig.isValid()
+                                             ? txt("ei_23") + d.faellig.toString(QStringLiteral("dd.MM.yyyy"))
+                                             : txt("ei_24"));
     if (d.faellig.isValid())
         s.datum(QStringLiteral("DueDateDateTime"), d.faellig);
     s.zu();
     s.auf(kRam, QStringLiteral("SpecifiedTradeSettlementHeaderMonetarySummation"));
     s.ram(QStringLiteral("LineTotalAmount"), betrag(d.netto));
     s.ram(QStringLiteral("TaxBasisTotalAmount"), betrag(d.netto));
-    s.text(kRam, QStringLiteral("TaxTotalAmount"), betrag(d.steuerSumme), QStringLiteral("currencyID"), d.waehrung);
+    s.text(kRam, QStringLiteral("TaxTotalAmount"), betrag(d.steuerSumme), QStringLiteral("currencyID"),
+           d.waehrung);
     if (d.rundung != 0)
         s.ram(QStringLiteral("RoundingAmount"), betrag(d.rundung));
     s.ram(QStringLiteral("GrandTotalAmount"), betrag(d.gesamt));
@@ -661,12 +674,14 @@ EUnvollstaendig::EUnvollstaendig(const QStringList &f)
 {
 }
 
-QStringList Fehlend(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr, Syntax syntax)
+QStringList Fehlend(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr,
+                    Syntax syntax)
 {
     return laden(einstellungen, firma, periode_re, rechnung_nr, syntax).fehlt;
 }
 
-QByteArray CiiXml(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr, Syntax syntax)
+QByteArray CiiXml(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr,
+                  Syntax syntax)
 {
     const Daten d = laden(einstellungen, firma, periode_re, rechnung_nr, syntax);
     if (!d.fehlt.isEmpty())
@@ -684,8 +699,8 @@ QString XRechnungDateiname(const QString &pdfDatei)
     return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".xml");
 }
 
-QString XRechnungSchreiben(const TEinstellungen &einstellungen, const QString &xmlDatei, int firma, int periode_re,
-                           int rechnung_nr)
+QString XRechnungSchreiben(const TEinstellungen &einstellungen, const QString &xmlDatei, int firma,
+                           int periode_re, int rechnung_nr)
 {
     const QByteArray xml = CiiXml(einstellungen, firma, periode_re, rechnung_nr, Syntax::XRechnung);
     try {

@@ -32,10 +32,12 @@ enum class Syntax { FacturX, XRechnung };
 // rows; validated against the schema before it is returned. Throws
 // EUnvollstaendig, EUngueltig, EDatabaseError; TvxError when the invoice has no
 // rows.
-QByteArray CiiXml(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr, Syntax syntax);
+QByteArray CiiXml(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr,
+                  Syntax syntax);
 
 // What CiiXml would refuse, without building anything (empty: complete).
-QStringList Fehlend(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr, Syntax syntax);
+QStringList Fehlend(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr,
+                    Syntax syntax);
 
 // Turns an invoice PDF just written by RechnungAusgeben into a PDF/A-3b
 // Factur-X file in place (factur-x.xml embedded). When the file was not
@@ -47,8 +49,8 @@ void FacturXEinbetten(const TEinstellungen &einstellungen, const QString &pdfDat
 
 // Writes the XRechnung XML into xmlDatei (through a temporary file, so a
 // failure leaves no partial file); returns the path written.
-QString XRechnungSchreiben(const TEinstellungen &einstellungen, const QString &xmlDatei, int firma, int periode_re,
-                           int rechnung_nr);
+QString XRechnungSchreiben(const TEinstellungen &einstellungen, const QString &xmlDatei, int firma,
+                           int periode_re, int rechnung_nr);
 
 // The XRechnung file that belongs beside a filed PDF: same name, ".xml".
 QString XRechnungDateiname(const QString &pdfDatei);

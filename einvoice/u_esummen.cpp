@@ -6,8 +6,8 @@
 
 namespace EInvoice {
 
-TRechnungssummen Rechnungssummen(const std::vector<TZeilenbetrag> &zeilen, const std::array<double, 4> &saetze,
-                                 bool mwstFaehig, bool rappenrundung)
+TRechnungssummen Rechnungssummen(const std::vector<TZeilenbetrag> &zeilen,
+                                 const std::array<double, 4> &saetze, bool mwstFaehig, bool rappenrundung)
 {
     TRechnungssummen s;
     s.satz = saetze;
@@ -36,9 +36,6 @@ TRechnungssummen Rechnungssummen(const std::vector<TZeilenbetrag> &zeilen, const
     return s;
 }
 
-qint64 Cent(double betrag)
-{
-    return qint64(std::llround(betrag * 100.0));
-}
+qint64 Cent(double betrag) { return qint64(std::llround(betrag * 100.0)); }
 
 } // namespace EInvoice

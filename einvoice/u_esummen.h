@@ -15,8 +15,8 @@ struct TZeilenbetrag {
     int klasse = 0;    // the article's VAT class 1..4; anything else belongs to none
 };
 
-TRechnungssummen Rechnungssummen(const std::vector<TZeilenbetrag> &zeilen, const std::array<double, 4> &saetze,
-                                 bool mwstFaehig, bool rappenrundung);
+TRechnungssummen Rechnungssummen(const std::vector<TZeilenbetrag> &zeilen,
+                                 const std::array<double, 4> &saetze, bool mwstFaehig, bool rappenrundung);
 
 // An amount as whole cents (amounts of the document are cent values already).
 qint64 Cent(double betrag);

@@ -29,10 +29,7 @@ namespace {
 
 const char *const kAnhang = "factur-x.xml";
 
-QString xmlText(const QString &s)
-{
-    return s.toHtmlEscaped();
-}
+QString xmlText(const QString &s) { return s.toHtmlEscaped(); }
 
 // "D:20240614103000+02'00'"
 std::string pdfDatum(const QDateTime &t)
@@ -49,10 +46,7 @@ std::string pdfDatum(const QDateTime &t)
 }
 
 // "2024-06-14T10:30:00+02:00"
-QString xmpDatum(const QDateTime &t)
-{
-    return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate);
-}
+QString xmpDatum(const QDateTime &t) { return t.toOffsetFromUtc(t.offsetFromUtc()).toString(Qt::ISODate); }
 
 QString infoText(QPDFObjectHandle info, const char *key)
 {
@@ -64,7 +58,8 @@ QString infoText(QPDFObjectHandle info, const char *key)
 
 } // namespace
 
-QByteArray FacturXXmp(const QString &titel, const QString &ersteller, const QString &produzent, const QDateTime &zeit)
+QByteArray FacturXXmp(const QString &titel, const QString &ersteller, const QString &produzent,
+                      const QDateTime &zeit)
 {
     const QString z = xmpDatum(zeit);
     QString x;
@@ -90,10 +85,12 @@ QByteArray FacturXXmp(const QString &titel, const QString &ersteller, const QStr
     // the extension schema that declares the Factur-X properties for PDF/A
     x += QStringLiteral(
         "<rdf:Description rdf:about=\"\" xmlns:pdfaExtension=\"http://www.aiim.org/pdfa/ns/extension/\"\n"
-        "  xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\" xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\">\n"
+        "  xmlns:pdfaSchema=\"http://www.aiim.org/pdfa/ns/schema#\" "
+        "xmlns:pdfaProperty=\"http://www.aiim.org/pdfa/ns/property#\">\n"
         "<pdfaExtension:schemas><rdf:Bag><rdf:li rdf:parseType=\"Resource\">\n"
         "<pdfaSchema:schema>Factur-X PDFA Extension Schema</pdfaSchema:schema>\n"
-        "<pdfaSchema:namespaceURI>urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#</pdfaSchema:namespaceURI>\n"
+        "<pdfaSchema:namespaceURI>urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#</"
+        "pdfaSchema:namespaceURI>\n"
         "<pdfaSchema:prefix>fx</pdfaSchema:prefix>\n"
         "<pdfaSchema:property><rdf:Seq>\n");
     const char *const eigenschaften[4][2] = {
@@ -110,12 +107,13 @@ QByteArray FacturXXmp(const QString &titel, const QString &ersteller, const QStr
                  .arg(QLatin1String(e[0]), QLatin1String(e[1]));
     x += QStringLiteral("</rdf:Seq></pdfaSchema:property>\n</rdf:li></rdf:Bag></pdfaExtension:schemas>\n"
                         "</rdf:Description>\n");
-    x += QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:fx=\"urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#\">\n"
-                        "<fx:DocumentType>INVOICE</fx:DocumentType>\n"
-                        "<fx:DocumentFileName>factur-x.xml</fx:DocumentFileName>\n"
-                        "<fx:Version>1.0</fx:Version>\n"
-                        "<fx:ConformanceLevel>EN 16931</fx:ConformanceLevel>\n"
-                        "</rdf:Description>\n");
+    x += QStringLiteral(
+        "<rdf:Description rdf:about=\"\" xmlns:fx=\"urn:factur-x:pdfa:CrossIndustryDocument:invoice:1p0#\">\n"
+        "<fx:DocumentType>INVOICE</fx:DocumentType>\n"
+        "<fx:DocumentFileName>factur-x.xml</fx:DocumentFileName>\n"
+        "<fx:Version>1.0</fx:Version>\n"
+        "<fx:ConformanceLevel>EN 16931</fx:ConformanceLevel>\n"
+        "</rdf:Description>\n");
     x += QStringLiteral("</rdf:RDF>\n</x:xmpmeta>\n");
     // room for in-place edits, as XMP writers leave it
     x += QString(2000, QLatin1Char(' ')) + QStringLiteral("\n<?xpacket end=\"w\"?>");
@@ -129,8 +127,8 @@ bool IstPdfA(const QString &pdfDatei)
         pdf.setSuppressWarnings(true);
         pdf.processFile(QFile::encodeName(pdfDatei).constData());
         QPDFObjectHandle root = pdf.getRoot();
-        return root.hasKey("/OutputIntents") && root.getKey("/OutputIntents").isArray() &&
-               root.getKey("/OutputIntents").getArrayNItems() > 0;
+        return root.hasKey("/OutputIntents") && root.getKey("/OutputIntents").isArray()
+               && root.getKey("/OutputIntents").getArrayNItems() > 0;
     } catch (const std::exception &) {
         return false;
     }
@@ -166,7 +164,8 @@ QByteArray FacturXPdf(const QString &pdfA1Datei, const QByteArray &xml, const QD
     const QString produzent = infoText(info, "/Producer");
     info.replaceKey("/CreationDate", QPDFObjectHandle::newString(datum));
     info.replaceKey("/ModDate", QPDFObjectHandle::newString(datum));
-    QPDFObjectHandle meta = QPDFObjectHandle::newStream(&pdf, FacturXXmp(titel, ersteller, produzent, zeit).toStdString());
+    QPDFObjectHandle meta =
+        QPDFObjectHandle::newStream(&pdf, FacturXXmp(titel, ersteller, produzent, zeit).toStdString());
     meta.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
     meta.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
     root.replaceKey("/Metadata", meta);

@@ -9,7 +9,8 @@ namespace EInvoice {
 // XMP packet: PDF/A-3B identification, title, creator tool, producer and
 // dates as given, and the Factur-X extension schema (DocumentType INVOICE,
 // DocumentFileName factur-x.xml, Version 1.0, ConformanceLevel EN 16931).
-QByteArray FacturXXmp(const QString &titel, const QString &ersteller, const QString &produzent, const QDateTime &zeit);
+QByteArray FacturXXmp(const QString &titel, const QString &ersteller, const QString &produzent,
+                      const QDateTime &zeit);
 
 // The file has an output intent, i.e. it was rendered as PDF/A.
 bool IstPdfA(const QString &pdfDatei);

@@ -23,19 +23,27 @@
 
 Tfrm_datenbankinitialisieren *frm_datenbankinitialisieren = nullptr;
 
-const QString Tfrm_datenbankinitialisieren::SQL_qry_artikelpositionen = QStringLiteral("delete from Artikelpositionen");
-const QString Tfrm_datenbankinitialisieren::SQL_qry_angebote = QStringLiteral("delete from Angebotspositionen");
-const QString Tfrm_datenbankinitialisieren::SQL_qry_angebotevorlagen = QStringLiteral("delete from Angebotevorlagen");
+const QString Tfrm_datenbankinitialisieren::SQL_qry_artikelpositionen =
+    QStringLiteral("delete from Artikelpositionen");
+const QString Tfrm_datenbankinitialisieren::SQL_qry_angebote =
+    QStringLiteral("delete from Angebotspositionen");
+const QString Tfrm_datenbankinitialisieren::SQL_qry_angebotevorlagen =
+    QStringLiteral("delete from Angebotevorlagen");
 const QString Tfrm_datenbankinitialisieren::SQL_qry_artikelpositionenvorschau =
     QStringLiteral("delete from ArtikelpositionenVorschau");
-const QString Tfrm_datenbankinitialisieren::SQL_qry_textbausteine = QStringLiteral("delete from Textbausteine");
-const QString Tfrm_datenbankinitialisieren::SQL_qry_protokoll_loeschen = QStringLiteral("delete from Protokoll");
+const QString Tfrm_datenbankinitialisieren::SQL_qry_textbausteine =
+    QStringLiteral("delete from Textbausteine");
+const QString Tfrm_datenbankinitialisieren::SQL_qry_protokoll_loeschen =
+    QStringLiteral("delete from Protokoll");
 const QString Tfrm_datenbankinitialisieren::SQL_qry_kunden =
     QStringLiteral("delete from Kundenstamm \nwhere\nKunde <> 0");
-const QString Tfrm_datenbankinitialisieren::SQL_qry_sonderkonditionen = QStringLiteral("delete from Sonderkonditionen");
-const QString Tfrm_datenbankinitialisieren::SQL_qry_seriennummern = QStringLiteral("delete from Seriennummern");
+const QString Tfrm_datenbankinitialisieren::SQL_qry_sonderkonditionen =
+    QStringLiteral("delete from Sonderkonditionen");
+const QString Tfrm_datenbankinitialisieren::SQL_qry_seriennummern =
+    QStringLiteral("delete from Seriennummern");
 const QString Tfrm_datenbankinitialisieren::SQL_qry_artikelstamm = QStringLiteral("delete from Artikelstamm");
-const QString Tfrm_datenbankinitialisieren::SQL_qry_artikelgruppen = QStringLiteral("delete from Artikelgruppen");
+const QString Tfrm_datenbankinitialisieren::SQL_qry_artikelgruppen =
+    QStringLiteral("delete from Artikelgruppen");
 const QString Tfrm_datenbankinitialisieren::SQL_qry_artikelgruppeinsert =
     QStringLiteral("Insert \ninto Artikelgruppen (Artikelgruppe,Name_AG)\nVALUES(1,'Allgemein')");
 
@@ -192,9 +200,12 @@ Tfrm_datenbankinitialisieren::Tfrm_datenbankinitialisieren(QWidget *parent) : QD
     Sprache::applyGermanCaptions(QStringLiteral("Datenbankinitialisieren"), this);
     Sprache::registerWindow(QStringLiteral("Datenbankinitialisieren"), this);
 
-    connect(btn_erfassungen, &QPushButton::clicked, this, [this] { guarded([this] { btn_erfassungenClick(btn_erfassungen); }); });
-    connect(btn_artikel, &QPushButton::clicked, this, [this] { guarded([this] { btn_artikelClick(btn_artikel); }); });
-    connect(btn_kunden, &QPushButton::clicked, this, [this] { guarded([this] { btn_kundenClick(btn_kunden); }); });
+    connect(btn_erfassungen, &QPushButton::clicked, this,
+            [this] { guarded([this] { btn_erfassungenClick(btn_erfassungen); }); });
+    connect(btn_artikel, &QPushButton::clicked, this,
+            [this] { guarded([this] { btn_artikelClick(btn_artikel); }); });
+    connect(btn_kunden, &QPushButton::clicked, this,
+            [this] { guarded([this] { btn_kundenClick(btn_kunden); }); });
     connect(btn_statistiken, &QPushButton::clicked, this,
             [this] { guarded([this] { btn_statistikenClick(btn_statistiken); }); });
     connect(btn_lieferanten, &QPushButton::clicked, this,
@@ -214,10 +225,7 @@ Tfrm_datenbankinitialisieren::~Tfrm_datenbankinitialisieren()
         frm_datenbankinitialisieren = nullptr;
 }
 
-void Tfrm_datenbankinitialisieren::ausfuehren(const QString &sql)
-{
-    execSql(HauptVerbindung(), sql);
-}
+void Tfrm_datenbankinitialisieren::ausfuehren(const QString &sql) { execSql(HauptVerbindung(), sql); }
 
 void Tfrm_datenbankinitialisieren::inEinemLauf(const std::function<void()> &schritte)
 {
@@ -249,9 +257,9 @@ void Tfrm_datenbankinitialisieren::btn_erfassungenClick(QObject *sender)
     if (eigen && !Dialogs::instance().question(txt("sm_48")))
         return;
     inEinemLauf([this] {
-        for (const QString *sql : {&SQL_qry_artikelpositionen, &SQL_qry_angebote, &SQL_qry_angebotevorlagen,
-                                   &SQL_qry_artikelpositionenvorschau, &SQL_qry_textbausteine,
-                                   &SQL_qry_protokoll_loeschen})
+        for (const QString *sql :
+             {&SQL_qry_artikelpositionen, &SQL_qry_angebote, &SQL_qry_angebotevorlagen,
+              &SQL_qry_artikelpositionenvorschau, &SQL_qry_textbausteine, &SQL_qry_protokoll_loeschen})
             ausfuehren(*sql);
         cb_erfassungen->setChecked(true);
         Protokollieren(txt("ps_3"));
@@ -329,10 +337,7 @@ void Tfrm_datenbankinitialisieren::btn_initialisierenClick(QObject *sender)
     Dialogs::instance().message(txt("sm_33"));
 }
 
-void Tfrm_datenbankinitialisieren::btn_schliessenClick()
-{
-    close();
-}
+void Tfrm_datenbankinitialisieren::btn_schliessenClick() { close(); }
 
 void btn_datenbankleerenClick(Tfrm_datenbankinitialisieren *fenster)
 {

@@ -26,21 +26,29 @@
 
 namespace {
 
-const ExportFormat kFormate[] = {ExportFormat::Text, ExportFormat::Csv,  ExportFormat::Html,
-                                 ExportFormat::Xml,  ExportFormat::Xlsx, ExportFormat::Rtf,
+const ExportFormat kFormate[] = {ExportFormat::Text, ExportFormat::Csv,           ExportFormat::Html,
+                                 ExportFormat::Xml,  ExportFormat::Xlsx,          ExportFormat::Rtf,
                                  ExportFormat::Pdf,  ExportFormat::Zwischenablage};
 
 const char *formatSchluessel(ExportFormat f)
 {
     switch (f) {
-    case ExportFormat::Text: return "Text";
-    case ExportFormat::Csv: return "CSV";
-    case ExportFormat::Html: return "HTML";
-    case ExportFormat::Xml: return "XML";
-    case ExportFormat::Xlsx: return "XLSX";
-    case ExportFormat::Rtf: return "RTF";
-    case ExportFormat::Pdf: return "PDF";
-    case ExportFormat::Zwischenablage: return "Zwischenablage";
+    case ExportFormat::Text:
+        return "Text";
+    case ExportFormat::Csv:
+        return "CSV";
+    case ExportFormat::Html:
+        return "HTML";
+    case ExportFormat::Xml:
+        return "XML";
+    case ExportFormat::Xlsx:
+        return "XLSX";
+    case ExportFormat::Rtf:
+        return "RTF";
+    case ExportFormat::Pdf:
+        return "PDF";
+    case ExportFormat::Zwischenablage:
+        return "Zwischenablage";
     }
     return "Text";
 }
@@ -56,22 +64,28 @@ ExportFormat formatAusSchluessel(const QString &s)
 const struct {
     const char *name;
     const char *zeichen;
-} kTrenner[] = {{"Tabulator", "\t"}, {"Semikolon ;", ";"}, {"Komma ,", ","}, {"Leerzeichen", " "},
-                {"Senkrechter Strich |", "|"}, {"keines", ""}};
+} kTrenner[] = {{"Tabulator", "\t"},  {"Semikolon ;", ";"},          {"Komma ,", ","},
+                {"Leerzeichen", " "}, {"Senkrechter Strich |", "|"}, {"keines", ""}};
 
 const struct {
     const char *name;
     const char *zeichen;
-} kBegrenzer[] = {{"Doppeltes Anführungszeichen \"", "\""}, {"Einfaches Anführungszeichen '", "'"}, {"keines", ""}};
+} kBegrenzer[] = {
+    {"Doppeltes Anführungszeichen \"", "\""}, {"Einfaches Anführungszeichen '", "'"}, {"keines", ""}};
 
 QStyle::StandardPixmap formatSymbol(ExportFormat f)
 {
     switch (f) {
-    case ExportFormat::Html: return QStyle::SP_DirLinkIcon;
-    case ExportFormat::Xlsx: return QStyle::SP_FileDialogDetailedView;
-    case ExportFormat::Pdf: return QStyle::SP_FileIcon;
-    case ExportFormat::Zwischenablage: return QStyle::SP_DialogApplyButton;
-    default: return QStyle::SP_FileIcon;
+    case ExportFormat::Html:
+        return QStyle::SP_DirLinkIcon;
+    case ExportFormat::Xlsx:
+        return QStyle::SP_FileDialogDetailedView;
+    case ExportFormat::Pdf:
+        return QStyle::SP_FileIcon;
+    case ExportFormat::Zwischenablage:
+        return QStyle::SP_DialogApplyButton;
+    default:
+        return QStyle::SP_FileIcon;
     }
 }
 
@@ -149,7 +163,8 @@ Tfrm_export::Tfrm_export(ExportQuelle quelle, QWidget *parent) : QDialog(parent)
     lb_format = new QListWidget(gbFormat);
     lb_format->setObjectName(QStringLiteral("lb_format"));
     for (ExportFormat f : kFormate) {
-        auto *it = new QListWidgetItem(style()->standardIcon(formatSymbol(f)), exportFormatName(f), lb_format);
+        auto *it =
+            new QListWidgetItem(style()->standardIcon(formatSymbol(f)), exportFormatName(f), lb_format);
         it->setData(Qt::UserRole, int(f));
     }
     lb_format->setMinimumWidth(190);
@@ -215,7 +230,8 @@ Tfrm_export::Tfrm_export(ExportQuelle quelle, QWidget *parent) : QDialog(parent)
     ed_waehrung = kurz("ed_waehrung", 60);
     ed_wahr = kurz("ed_wahr", 90);
     ed_falsch = kurz("ed_falsch", 90);
-    cb_betrag = new QCheckBox(QStringLiteral("Gleitkommazahlen als Betrag mit zwei Stellen und Währung"), gbFormate);
+    cb_betrag =
+        new QCheckBox(QStringLiteral("Gleitkommazahlen als Betrag mit zwei Stellen und Währung"), gbFormate);
     cb_betrag->setObjectName(QStringLiteral("cb_betrag"));
     auto zeile = [&](int r, int c, const QString &text, QWidget *w) {
         auto *l = new QLabel(text, gbFormate);
@@ -250,10 +266,12 @@ Tfrm_export::Tfrm_export(ExportQuelle quelle, QWidget *parent) : QDialog(parent)
 
     auto *unten = new QHBoxLayout;
     unten->addStretch(1);
-    btn_exportieren = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Exportieren"), this);
+    btn_exportieren = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                      QStringLiteral("Exportieren"), this);
     btn_exportieren->setObjectName(QStringLiteral("btn_exportieren"));
     btn_exportieren->setDefault(true);
-    btn_abbrechen = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), QStringLiteral("Abbrechen"), this);
+    btn_abbrechen = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
+                                    QStringLiteral("Abbrechen"), this);
     btn_abbrechen->setObjectName(QStringLiteral("btn_abbrechen"));
     btn_abbrechen->setAutoDefault(false);
     unten->addWidget(btn_exportieren);
@@ -271,7 +289,8 @@ Tfrm_export::Tfrm_export(ExportQuelle quelle, QWidget *parent) : QDialog(parent)
         });
     });
     connect(btn_abbrechen, &QPushButton::clicked, this, &Tfrm_export::reject);
-    connect(cb_festebreite, &QCheckBox::toggled, cb_begrenzer, [this](bool an) { cb_begrenzer->setEnabled(!an); });
+    connect(cb_festebreite, &QCheckBox::toggled, cb_begrenzer,
+            [this](bool an) { cb_begrenzer->setEnabled(!an); });
 }
 
 ExportFormat Tfrm_export::format() const
@@ -350,8 +369,10 @@ void Tfrm_export::formatGewechselt(bool vorgabenSetzen)
         if (!neu.isEmpty()) {
             const QFileInfo fi(pfad);
             if (pfad.isEmpty())
-                pfad = QDir::toNativeSeparators(Programmordner() + QStringLiteral("Sicherungen/Export.") + neu);
-            else if (alt.isEmpty() || fi.suffix().compare(alt, Qt::CaseInsensitive) == 0 || fi.suffix().isEmpty())
+                pfad =
+                    QDir::toNativeSeparators(Programmordner() + QStringLiteral("Sicherungen/Export.") + neu);
+            else if (alt.isEmpty() || fi.suffix().compare(alt, Qt::CaseInsensitive) == 0
+                     || fi.suffix().isEmpty())
                 pfad = pfad.left(pfad.size() - (fi.suffix().isEmpty() ? 0 : fi.suffix().size() + 1))
                        + QLatin1Char('.') + neu;
             ed_datei->setText(pfad);
@@ -374,9 +395,10 @@ void Tfrm_export::dateiWaehlen()
 {
     const ExportFormat f = format();
     const QString endung = exportEndung(f);
-    const QString filter = QStringLiteral("%1 (*.%2);;Alle Dateien (*)").arg(exportFormatName(f), endung.toLower());
-    const QString datei = Dialogs::instance().saveFile(QStringLiteral("Exportdatei wählen"),
-                                                       QDir::fromNativeSeparators(ed_datei->text().trimmed()), filter);
+    const QString filter =
+        QStringLiteral("%1 (*.%2);;Alle Dateien (*)").arg(exportFormatName(f), endung.toLower());
+    const QString datei = Dialogs::instance().saveFile(
+        QStringLiteral("Exportdatei wählen"), QDir::fromNativeSeparators(ed_datei->text().trimmed()), filter);
     if (!datei.isEmpty())
         ed_datei->setText(QDir::toNativeSeparators(datei));
 }
@@ -437,7 +459,8 @@ bool Tfrm_export::btn_exportierenClick()
     bedienbar(true);
     if (r.abgebrochen) {
         pb_export->setValue(0);
-        Dialogs::instance().message(QStringLiteral("Der Export wurde abgebrochen; es wurde nichts geschrieben."));
+        Dialogs::instance().message(
+            QStringLiteral("Der Export wurde abgebrochen; es wurde nichts geschrieben."));
         return false;
     }
     pb_export->setValue(pb_export->maximum());

@@ -26,11 +26,11 @@ public:
 
     // Group of the per-user store that keeps the last settings.
     static QString einstellungsGruppe() { return QStringLiteral("Export Artikeljournal"); }
-    static ExportEinstellungen standard();         // defaults, target in Sicherungen/
-    static ExportEinstellungen gespeichert();      // the stored ones, or standard()
+    static ExportEinstellungen standard();    // defaults, target in Sicherungen/
+    static ExportEinstellungen gespeichert(); // the stored ones, or standard()
     static void speichern(const ExportEinstellungen &e);
 
-    ExportEinstellungen einstellungen() const;     // as the controls show them
+    ExportEinstellungen einstellungen() const; // as the controls show them
     void setEinstellungen(const ExportEinstellungen &e);
 
     // Runs the export with the shown settings; true when something was written.

@@ -106,7 +106,8 @@ QString feldText(const QString &s, const ExportEinstellungen &e, bool &ohneBegre
     return e.begrenzer + t + e.begrenzer;
 }
 
-QString textExport(const ExportQuelle &q, const ExportEinstellungen &e, const Fortschritt &fs, bool &verlustfrei)
+QString textExport(const ExportQuelle &q, const ExportEinstellungen &e, const Fortschritt &fs,
+                   bool &verlustfrei)
 {
     const int spalten = int(q.titel.size());
     QList<int> breite(spalten, 0);
@@ -168,7 +169,8 @@ QByteArray htmlExport(const ExportQuelle &q, const ExportEinstellungen &e, const
         "th, td { border: 1px solid #b8c4b8; padding: 2px 6px; vertical-align: top; }\n"
         "th { background: #d8e0ea; text-align: left; }\n"
         "tr:nth-child(even) td { background: #e9f3e9; }\n"
-        "td.n { text-align: right; white-space: nowrap; }\n</style>\n</head>\n<body>\n<table>\n<thead>\n<tr>");
+        "td.n { text-align: right; white-space: nowrap; "
+        "}\n</style>\n</head>\n<body>\n<table>\n<thead>\n<tr>");
     for (const QString &t : q.titel)
         out += QStringLiteral("<th>") + htmlText(t) + QStringLiteral("</th>");
     out += QStringLiteral("</tr>\n</thead>\n<tbody>\n");
@@ -208,7 +210,8 @@ QString xmlText(const QString &s, bool &verlustfrei)
     return t;
 }
 
-QByteArray xmlExport(const ExportQuelle &q, const ExportEinstellungen &e, const Fortschritt &fs, bool &verlustfrei)
+QByteArray xmlExport(const ExportQuelle &q, const ExportEinstellungen &e, const Fortschritt &fs,
+                     bool &verlustfrei)
 {
     QByteArray out;
     QBuffer buf(&out);
@@ -314,8 +317,8 @@ QByteArray rtfExport(const ExportQuelle &q, const ExportEinstellungen &e, const 
     out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\n{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\n"
            "{\\colortbl;\\red0\\green0\\blue0;\\red216\\green224\\blue234;\\red233\\green243\\blue233;}\n";
     out += "\\paperw" + QByteArray::number(papierB) + "\\paperh" + QByteArray::number(papierH);
-    out += "\\margl" + QByteArray::number(rand) + "\\margr" + QByteArray::number(rand)
-           + "\\margt" + QByteArray::number(rand) + "\\margb" + QByteArray::number(rand);
+    out += "\\margl" + QByteArray::number(rand) + "\\margr" + QByteArray::number(rand) + "\\margt"
+           + QByteArray::number(rand) + "\\margb" + QByteArray::number(rand);
     if (quer)
         out += "\\landscape";
     out += "\n\\viewkind4\\uc1\\pard\\plain\\f0\\fs18\n";
@@ -388,7 +391,8 @@ QByteArray pdfExport(const ExportQuelle &q, const ExportEinstellungen &e, const 
     for (int s = 0; s < spalten; ++s) {
         double b = fmf.horizontalAdvance(q.titel[s]);
         for (int z = 0; z < probe; ++z)
-            b = qMax(b, fm.horizontalAdvance(exportText(q.wert(z, s), e.formate).section(QLatin1Char('\n'), 0, 0)));
+            b = qMax(b, fm.horizontalAdvance(
+                            exportText(q.wert(z, s), e.formate).section(QLatin1Char('\n'), 0, 0)));
         breite << qBound(28.0 * pt, b + 8.0 * pt, 200.0 * pt);
     }
     double gesamt = 0;
@@ -397,8 +401,9 @@ QByteArray pdfExport(const ExportQuelle &q, const ExportEinstellungen &e, const 
     const QMarginsF rand(36, 36, 36, 36); // points, half an inch
     const bool quer =
         gesamt > (QPageSize(QPageSize::A4).sizePoints().width() - rand.left() - rand.right()) * pt;
-    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), quer ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                  rand, QPageLayout::Point));
+    pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                  quer ? QPageLayout::Landscape : QPageLayout::Portrait, rand,
+                                  QPageLayout::Point));
 
     QPainter p;
     if (!p.begin(&pdf))
@@ -438,7 +443,8 @@ QByteArray pdfExport(const ExportQuelle &q, const ExportEinstellungen &e, const 
             for (int s = g.first; s < g.second; ++s)
                 gruppenBreite += breite[s];
             // backgrounds per row, text per cell, the grid lines once per page
-            auto zeile = [&](const QStringList &texte, const QList<bool> &rechts, const QColor &grund, bool kopf) {
+            auto zeile = [&](const QStringList &texte, const QList<bool> &rechts, const QColor &grund,
+                             bool kopf) {
                 if (grund.isValid())
                     p.fillRect(QRectF(0, y, gruppenBreite, zh), grund);
                 p.setFont(kopf ? fett : schrift);
@@ -505,10 +511,7 @@ QByteArray pdfExport(const ExportQuelle &q, const ExportEinstellungen &e, const 
 
 // ---- XLSX ------------------------------------------------------------------------
 
-QString xlsxFehler(lxw_error rc)
-{
-    return QString::fromUtf8(lxw_strerror(rc));
-}
+QString xlsxFehler(lxw_error rc) { return QString::fromUtf8(lxw_strerror(rc)); }
 
 void xlsxExport(const ExportQuelle &q, const ExportEinstellungen &e, const Fortschritt &fs,
                 const QString &ziel, bool &verlustfrei)
@@ -567,7 +570,8 @@ void xlsxExport(const ExportQuelle &q, const ExportEinstellungen &e, const Forts
     lxw_format *zeit = workbook_add_format(wb);
     format_set_num_format(zeit, "hh:mm:ss");
     lxw_format *betrag = workbook_add_format(wb);
-    const QByteArray betragFormat = (QStringLiteral("#,##0.00 \"") + e.formate.waehrung + QStringLiteral("\"")).toUtf8();
+    const QByteArray betragFormat =
+        (QStringLiteral("#,##0.00 \"") + e.formate.waehrung + QStringLiteral("\"")).toUtf8();
     format_set_num_format(betrag, betragFormat.constData());
     lxw_format *umbruch = workbook_add_format(wb);
     format_set_text_wrap(umbruch);
@@ -611,12 +615,13 @@ void xlsxExport(const ExportQuelle &q, const ExportEinstellungen &e, const Forts
                                                 istGleitkomma(v) && e.formate.alsBetrag ? betrag : nullptr);
             } else if (v.metaType().id() == QMetaType::QDateTime || v.metaType().id() == QMetaType::QDate) {
                 const QDateTime t = v.metaType().id() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
-                                                                           : v.toDateTime();
+                                                                          : v.toDateTime();
                 if (!t.isValid() || t.date().year() < 1900) {
                     // Excel has no dates before 1900 (the zero date 1899-12-30 among them)
                     rc = text(r, s, exportText(v, e.formate), nullptr);
                 } else {
-                    lxw_datetime dt{t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
+                    lxw_datetime dt{t.date().year(),   t.date().month(),
+                                    t.date().day(),    t.time().hour(),
                                     t.time().minute(), t.time().second() + t.time().msec() / 1000.0};
                     rc = worksheet_write_datetime(ws, lxw_row_t(r), lxw_col_t(s), &dt,
                                                   t.time() == QTime(0, 0) ? datum : datumZeit);
@@ -637,7 +642,8 @@ void xlsxExport(const ExportQuelle &q, const ExportEinstellungen &e, const Forts
     geschlossen = true;
     const lxw_error rc = workbook_close(wb);
     if (rc != LXW_NO_ERROR)
-        throw TvxError(QStringLiteral("Die Excel-Datei konnte nicht geschrieben werden: %1").arg(xlsxFehler(rc)));
+        throw TvxError(
+            QStringLiteral("Die Excel-Datei konnte nicht geschrieben werden: %1").arg(xlsxFehler(rc)));
 }
 
 // ---- files -------------------------------------------------------------------------
@@ -690,7 +696,8 @@ QString exportZahl(double wert, const ExportZahlenformate &f)
     QString out = gruppiert(ganz, f.tausender);
     if (!bruch.isEmpty())
         out += f.dezimal + bruch;
-    const bool nichtNull = std::any_of(out.cbegin(), out.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
+    const bool nichtNull =
+        std::any_of(out.cbegin(), out.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; });
     if (negativ && nichtNull)
         out.prepend(QLatin1Char('-'));
     if (f.alsBetrag)
@@ -737,14 +744,22 @@ QString exportText(const QVariant &wert, const ExportZahlenformate &f)
 QString exportEndung(ExportFormat format)
 {
     switch (format) {
-    case ExportFormat::Text: return QStringLiteral("TXT");
-    case ExportFormat::Csv: return QStringLiteral("csv");
-    case ExportFormat::Html: return QStringLiteral("html");
-    case ExportFormat::Xml: return QStringLiteral("xml");
-    case ExportFormat::Xlsx: return QStringLiteral("xlsx");
-    case ExportFormat::Rtf: return QStringLiteral("rtf");
-    case ExportFormat::Pdf: return QStringLiteral("pdf");
-    case ExportFormat::Zwischenablage: return {};
+    case ExportFormat::Text:
+        return QStringLiteral("TXT");
+    case ExportFormat::Csv:
+        return QStringLiteral("csv");
+    case ExportFormat::Html:
+        return QStringLiteral("html");
+    case ExportFormat::Xml:
+        return QStringLiteral("xml");
+    case ExportFormat::Xlsx:
+        return QStringLiteral("xlsx");
+    case ExportFormat::Rtf:
+        return QStringLiteral("rtf");
+    case ExportFormat::Pdf:
+        return QStringLiteral("pdf");
+    case ExportFormat::Zwischenablage:
+        return {};
     }
     return {};
 }
@@ -752,14 +767,22 @@ QString exportEndung(ExportFormat format)
 QString exportFormatName(ExportFormat format)
 {
     switch (format) {
-    case ExportFormat::Text: return QStringLiteral("Text");
-    case ExportFormat::Csv: return QStringLiteral("CSV (Excel, Semikolon)");
-    case ExportFormat::Html: return QStringLiteral("HTML");
-    case ExportFormat::Xml: return QStringLiteral("XML");
-    case ExportFormat::Xlsx: return QStringLiteral("Excel (.xlsx)");
-    case ExportFormat::Rtf: return QStringLiteral("RTF (Word)");
-    case ExportFormat::Pdf: return QStringLiteral("PDF");
-    case ExportFormat::Zwischenablage: return QStringLiteral("Zwischenablage");
+    case ExportFormat::Text:
+        return QStringLiteral("Text");
+    case ExportFormat::Csv:
+        return QStringLiteral("CSV (Excel, Semikolon)");
+    case ExportFormat::Html:
+        return QStringLiteral("HTML");
+    case ExportFormat::Xml:
+        return QStringLiteral("XML");
+    case ExportFormat::Xlsx:
+        return QStringLiteral("Excel (.xlsx)");
+    case ExportFormat::Rtf:
+        return QStringLiteral("RTF (Word)");
+    case ExportFormat::Pdf:
+        return QStringLiteral("PDF");
+    case ExportFormat::Zwischenablage:
+        return QStringLiteral("Zwischenablage");
     }
     return {};
 }

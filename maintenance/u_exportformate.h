@@ -36,15 +36,15 @@ struct ExportZahlenformate {
 
 struct ExportEinstellungen {
     ExportFormat format = ExportFormat::Text;
-    QString datei;                                // target file (not for the clipboard)
+    QString datei; // target file (not for the clipboard)
     // text, CSV and clipboard
-    QString trenner = QStringLiteral("\t");       // between the fields of a record
-    QString begrenzer = QStringLiteral("\"");     // encloses a field holding the separator, a
-                                                  // quote or a line break; empty: never
-    QString satzende = QStringLiteral("\r\n");    // between records
-    bool titelzeile = false;                      // column titles as the first record
-    bool festeBreite = false;                     // text: fields padded to the widest value
-    bool ansi = true;                             // Windows-1252; otherwise UTF-8
+    QString trenner = QStringLiteral("\t");    // between the fields of a record
+    QString begrenzer = QStringLiteral("\"");  // encloses a field holding the separator, a
+                                               // quote or a line break; empty: never
+    QString satzende = QStringLiteral("\r\n"); // between records
+    bool titelzeile = false;                   // column titles as the first record
+    bool festeBreite = false;                  // text: fields padded to the widest value
+    bool ansi = true;                          // Windows-1252; otherwise UTF-8
     ExportZahlenformate formate;
 };
 

@@ -153,8 +153,10 @@ TSqlKonsole::TSqlKonsole(QWidget *panel) : QWidget(panel)
 
     connect(btn_ausfuehren, &QPushButton::clicked, this,
             [this] { guarded([this] { btn_ausfuehrenClick(btn_ausfuehren); }); });
-    connect(btn_update, &QPushButton::clicked, this, [this] { guarded([this] { btn_ausfuehrenClick(btn_update); }); });
-    connect(btn_SQLExport, &QPushButton::clicked, this, [this] { guarded([this] { btn_SQLExportClick(); }); });
+    connect(btn_update, &QPushButton::clicked, this,
+            [this] { guarded([this] { btn_ausfuehrenClick(btn_update); }); });
+    connect(btn_SQLExport, &QPushButton::clicked, this,
+            [this] { guarded([this] { btn_SQLExportClick(); }); });
     connect(qry_ausfuehren, &Dataset::currentRowChanged, this, [this] { zustandZeigen(); });
     connect(qry_ausfuehren, &Dataset::resetDone, this, [this] { zustandZeigen(); });
     connect(qry_ausfuehren, &Dataset::stateChanged, this, [this] { zustandZeigen(); });
@@ -255,14 +257,30 @@ void TSqlKonsole::navigieren(int wohin)
     if (!ds->isOpen())
         return;
     switch (wohin) {
-    case Erster: ds->first(); break;
-    case SeiteZurueck: ds->moveBy(-seitenzeilen()); break;
-    case Vorheriger: ds->prior(); break;
-    case Naechster: ds->next(); break;
-    case SeiteVor: ds->moveBy(seitenzeilen()); break;
-    case Letzter: ds->last(); break;
-    case Bestaetigen: ds->post(); break;
-    case Verwerfen: ds->cancel(); break;
+    case Erster:
+        ds->first();
+        break;
+    case SeiteZurueck:
+        ds->moveBy(-seitenzeilen());
+        break;
+    case Vorheriger:
+        ds->prior();
+        break;
+    case Naechster:
+        ds->next();
+        break;
+    case SeiteVor:
+        ds->moveBy(seitenzeilen());
+        break;
+    case Letzter:
+        ds->last();
+        break;
+    case Bestaetigen:
+        ds->post();
+        break;
+    case Verwerfen:
+        ds->cancel();
+        break;
     }
     zustandZeigen();
 }
@@ -274,7 +292,8 @@ void TSqlKonsole::zustandZeigen()
     const bool daten = offen && !ds->isEmpty();
     const bool amAnfang = !daten || ds->row() <= 0;
     const bool amEnde = !daten || ds->row() >= ds->recordCount() - 1;
-    const bool bearbeitet = offen && (ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert);
+    const bool bearbeitet =
+        offen && (ds->state() == Dataset::State::Edit || ds->state() == Dataset::State::Insert);
     m_nav[Erster]->setEnabled(!amAnfang);
     m_nav[SeiteZurueck]->setEnabled(!amAnfang);
     m_nav[Vorheriger]->setEnabled(!amAnfang);

@@ -49,22 +49,56 @@ namespace {
 const char *const kPreise[] = {"Preis1", "Preis2", "Preis3", "Preis4", "Preis5", "Preis6"};
 
 const TStammBeschreibung kArtikel = {
-    "Tfrm_artikelstammdaten", "frm_artikelstammdaten", "ARTIKELSTAMMDATEN", "Artikelstamm",
-    QSize(816, 666), QSize(780, 600), 203, 344, 112,
-    "Artikelstamm", nullptr, "Artikel", "Name_AR",
-    "Artikelgruppen", "Artikelgruppe", "Name_AG",
+    "Tfrm_artikelstammdaten",
+    "frm_artikelstammdaten",
+    "ARTIKELSTAMMDATEN",
+    "Artikelstamm",
+    QSize(816, 666),
+    QSize(780, 600),
+    203,
+    344,
+    112,
+    "Artikelstamm",
+    nullptr,
+    "Artikel",
+    "Name_AR",
+    "Artikelgruppen",
+    "Artikelgruppe",
+    "Name_AG",
     "select MAX(Artikelgruppe) as Letzte_Artikelgruppe from Artikelgruppen",
     "select count(*) from Artikelpositionen where Artikel = :Artikel and Rechnung_nr <> 0 and Status >= 50",
-    "tbl_artikeln", "tbl_artikelgruppen", "mt_artikelgruppen", "gr_artikeln", "pc_artikel",
-    {"l_18", "Suchbegriff eingeben"}, {"l_19", "Artikelgruppe wählen"}, "btn_alle",
-    "ts_artikeln", "Artikeldaten", "ts_artikelgruppen", "Artikelgruppen",
-    "ed_artikelgruppe_nr", "ed_name_ag",
-    {"l_16", "Artikelgruppe Nr."}, {"l_17", "Name"}, {"l_20", "Artikelgruppe Nr. automatisch vergeben"},
-    "neuer Artikel", "Artikel löschen", "Artikel übergeben",
-    "ps_2", "ps_1", "gr_gruppen_artikelgruppe", "gr_gruppen_name",
-    "sk_11", "sk_12",
-    "sm_1", "am_2", "am_1", "sm_57",
-    true, true,
+    "tbl_artikeln",
+    "tbl_artikelgruppen",
+    "mt_artikelgruppen",
+    "gr_artikeln",
+    "pc_artikel",
+    {"l_18", "Suchbegriff eingeben"},
+    {"l_19", "Artikelgruppe wählen"},
+    "btn_alle",
+    "ts_artikeln",
+    "Artikeldaten",
+    "ts_artikelgruppen",
+    "Artikelgruppen",
+    "ed_artikelgruppe_nr",
+    "ed_name_ag",
+    {"l_16", "Artikelgruppe Nr."},
+    {"l_17", "Name"},
+    {"l_20", "Artikelgruppe Nr. automatisch vergeben"},
+    "neuer Artikel",
+    "Artikel löschen",
+    "Artikel übergeben",
+    "ps_2",
+    "ps_1",
+    "gr_gruppen_artikelgruppe",
+    "gr_gruppen_name",
+    "sk_11",
+    "sk_12",
+    "sm_1",
+    "am_2",
+    "am_1",
+    "sm_57",
+    true,
+    true,
 };
 
 // A VAT rate of the settings as a number; empty or unreadable counts as 0.
@@ -104,7 +138,8 @@ Tfrm_artikelstammdaten::Tfrm_artikelstammdaten(const TEinstellungen &einstellung
     m_nummernfeld = ed_artikel;
     m_startfeld = m_neuFeld = ed_artikel;
     nav_datensatz->setKopierenSichtbar(true);
-    connect(btn_uebergeben, &QPushButton::clicked, this, [this] { guarded([this] { btn_uebergebenClick(); }); });
+    connect(btn_uebergeben, &QPushButton::clicked, this,
+            [this] { guarded([this] { btn_uebergebenClick(); }); });
     connect(btn_bildpfad, &QPushButton::clicked, this, [this] { guarded([this] { btn_bildpfadClick(); }); });
 }
 
@@ -116,8 +151,10 @@ Tfrm_artikelstammdaten::~Tfrm_artikelstammdaten()
 
 QStringList Tfrm_artikelstammdaten::Einheitenvorgabe()
 {
-    return {QStringLiteral("stk"), QStringLiteral("kg"), QStringLiteral("dag"), QStringLiteral("g"),
-            QStringLiteral("m"),   QStringLiteral("m²"), QStringLiteral("m³"),  QStringLiteral("to"),
+    return {QStringLiteral("stk"), QStringLiteral("kg"),
+            QStringLiteral("dag"), QStringLiteral("g"),
+            QStringLiteral("m"),   QStringLiteral("m²"),
+            QStringLiteral("m³"),  QStringLiteral("to"),
             QStringLiteral("lfm"), QString()};
 }
 
@@ -254,7 +291,8 @@ QWidget *Tfrm_artikelstammdaten::datenseiteBauen()
         me_einheiten = benannt(new QPlainTextEdit(ts_einstellungen), "me_einheiten");
         me_einheiten->setTabChangesFocus(true);
         OhneFokusfarbe(me_einheiten);
-        auto *l = beschriftung("l_15", "Einheiten zum Auswählen hier hinterlegen", me_einheiten, ts_einstellungen);
+        auto *l =
+            beschriftung("l_15", "Einheiten zum Auswählen hier hinterlegen", me_einheiten, ts_einstellungen);
         l->setWordWrap(true);
         z->addWidget(l);
         z->addWidget(me_einheiten, 1);
@@ -268,13 +306,14 @@ QWidget *Tfrm_artikelstammdaten::datenseiteBauen()
 void Tfrm_artikelstammdaten::datengitterEinrichten()
 {
     gr_daten->setDataset(tbl_artikeln, {{"Markierung", "M", {}, 26},
-                                           {"Artikelgruppe", txt("gr_artikeln_artikelgruppe"), {}, 44},
-                                           {"Artikel", txt("gr_artikeln_artikel"), {}, 110},
-                                           {"Name_AR", txt("gr_artikeln_name"), {}, 360}});
+                                        {"Artikelgruppe", txt("gr_artikeln_artikelgruppe"), {}, 44},
+                                        {"Artikel", txt("gr_artikeln_artikel"), {}, 110},
+                                        {"Name_AR", txt("gr_artikeln_name"), {}, 360}});
     // a highlighted cell in the system highlight colours, also without the focus
     QPalette p = gr_daten->palette();
     p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
+               p.color(QPalette::Active, QPalette::HighlightedText));
     gr_daten->setPalette(p);
 }
 
@@ -284,9 +323,12 @@ void Tfrm_artikelstammdaten::bindenEigene()
     new LineEditBinding(a, QStringLiteral("Artikel"), ed_artikel);
     new LineEditBinding(a, QStringLiteral("Name_AR"), ed_name_ar);
     new RichTextBinding(a, QStringLiteral("Beschreibung_AR"), me_anschrift_firma);
-    (new LineEditBinding(a, QStringLiteral("Preis1"), ed_preis1))->setDisplayFormat(QStringLiteral("0.00;-0.00"));
-    (new LineEditBinding(a, QStringLiteral("Preis2"), ed_preis2))->setDisplayFormat(QStringLiteral("0.00;-0.00"));
-    (new LineEditBinding(a, QStringLiteral("Preis3"), ed_preis3))->setDisplayFormat(QStringLiteral("0.00;-0.00"));
+    (new LineEditBinding(a, QStringLiteral("Preis1"), ed_preis1))
+        ->setDisplayFormat(QStringLiteral("0.00;-0.00"));
+    (new LineEditBinding(a, QStringLiteral("Preis2"), ed_preis2))
+        ->setDisplayFormat(QStringLiteral("0.00;-0.00"));
+    (new LineEditBinding(a, QStringLiteral("Preis3"), ed_preis3))
+        ->setDisplayFormat(QStringLiteral("0.00;-0.00"));
     m_einheitBindung = new ComboBoxBinding(a, QStringLiteral("Einheit"), cb_einheit);
     m_mwstBindung = new ComboBoxBinding(a, QStringLiteral("MWST"), cb_mwst);
     new LineEditBinding(a, QStringLiteral("Bildpfad"), ed_bildpfad);
@@ -300,12 +342,14 @@ void Tfrm_artikelstammdaten::bindenEigene()
 
 void Tfrm_artikelstammdaten::einstellungenLadenEigene(const TFensterSpeicher &s)
 {
-    me_einheiten->setPlainText(s.zeilen(QStringLiteral("me_einheiten_Lines"), Einheitenvorgabe()).join(QLatin1Char('\n')));
+    me_einheiten->setPlainText(
+        s.zeilen(QStringLiteral("me_einheiten_Lines"), Einheitenvorgabe()).join(QLatin1Char('\n')));
 }
 
 void Tfrm_artikelstammdaten::einstellungenSpeichernEigene(const TFensterSpeicher &s)
 {
-    s.zeilenSetzen(QStringLiteral("me_einheiten_Lines"), me_einheiten->toPlainText().split(QLatin1Char('\n')));
+    s.zeilenSetzen(QStringLiteral("me_einheiten_Lines"),
+                   me_einheiten->toPlainText().split(QLatin1Char('\n')));
 }
 
 // ---- life cycle -------------------------------------------------------------------------
@@ -354,8 +398,8 @@ QString Tfrm_artikelstammdaten::Filtertext(int gruppe, const QString &suchtext)
     const QString G = QString::number(gruppe);
     if (T.isEmpty())
         return QStringLiteral("(Artikelgruppe = ") + G + QStringLiteral(")");
-    return QStringLiteral("(Artikelgruppe = ") + G + QStringLiteral(") and ") + QStringLiteral("(Suchbegriff like ") + Q
-           + QStringLiteral(")");
+    return QStringLiteral("(Artikelgruppe = ") + G + QStringLiteral(") and ")
+           + QStringLiteral("(Suchbegriff like ") + Q + QStringLiteral(")");
 }
 
 QString Tfrm_artikelstammdaten::filter(int gruppe, const QString &suchtext) const
@@ -375,28 +419,89 @@ void Tfrm_artikelstammdaten::neueZeile(Dataset &ds)
         for (const char *f : felder)
             setze(QString::fromLatin1(f), wert);
     };
-    alle({"Artikel", "Suchbegriff", "BenutzerSession", "ErloesKontoInland", "ErloesKontoAusland", "ErloesKontoEU",
-          "EANCode", "Bildpfad", "Lagerort", "Lieferant1Name", "FremdartikelnummerLieferant1", "Lieferant2Name",
-          "FremdartikelnummerLieferant2", "Name_AR_e", "Name_AR_f", "Name_AR_s", "Name_AR_n", "Beschreibung_AR_e",
-          "Beschreibung_AR_f", "Beschreibung_AR_s", "Beschreibung_AR_n", "Sonstiges1", "Sonstiges2", "Sonstiges3",
-          "Sonstiges4", "Sonstiges5", "Hauptnummer", "Subnummer", "Buttontext1", "Buttontext2",
-          "BestandSammelArtikel", "BestandSammelArtikel2", "BestandSammelArtikel3", "BestandSammelArtikel4",
-          "BestandSammelArtikel5", "Einheit"},
+    alle({"Artikel",
+          "Suchbegriff",
+          "BenutzerSession",
+          "ErloesKontoInland",
+          "ErloesKontoAusland",
+          "ErloesKontoEU",
+          "EANCode",
+          "Bildpfad",
+          "Lagerort",
+          "Lieferant1Name",
+          "FremdartikelnummerLieferant1",
+          "Lieferant2Name",
+          "FremdartikelnummerLieferant2",
+          "Name_AR_e",
+          "Name_AR_f",
+          "Name_AR_s",
+          "Name_AR_n",
+          "Beschreibung_AR_e",
+          "Beschreibung_AR_f",
+          "Beschreibung_AR_s",
+          "Beschreibung_AR_n",
+          "Sonstiges1",
+          "Sonstiges2",
+          "Sonstiges3",
+          "Sonstiges4",
+          "Sonstiges5",
+          "Hauptnummer",
+          "Subnummer",
+          "Buttontext1",
+          "Buttontext2",
+          "BestandSammelArtikel",
+          "BestandSammelArtikel2",
+          "BestandSammelArtikel3",
+          "BestandSammelArtikel4",
+          "BestandSammelArtikel5",
+          "Einheit"},
          QString());
     setze(QStringLiteral("Seriennummer"), QStringLiteral("0"));
-    alle({"Preis1", "Preis2", "Preis3", "Preis4", "Preis5", "Preis6", "Einkaufspreis", "Betrag_Verminderung_1",
-          "Menge_Verminderung_1", "Betrag_Verminderung_2", "Menge_Verminderung_2", "Betrag_Verminderung_3",
-          "Menge_Verminderung_3", "Lagerbestand", "Lieferant1Einkaufspreis", "Lieferant2Einkaufspreis",
-          "SammelArtikelUmrechnung", "SammelArtikelUmrechnung2", "SammelArtikelUmrechnung3",
-          "SammelArtikelUmrechnung4", "SammelArtikelUmrechnung5"},
+    alle({"Preis1",
+          "Preis2",
+          "Preis3",
+          "Preis4",
+          "Preis5",
+          "Preis6",
+          "Einkaufspreis",
+          "Betrag_Verminderung_1",
+          "Menge_Verminderung_1",
+          "Betrag_Verminderung_2",
+          "Menge_Verminderung_2",
+          "Betrag_Verminderung_3",
+          "Menge_Verminderung_3",
+          "Lagerbestand",
+          "Lieferant1Einkaufspreis",
+          "Lieferant2Einkaufspreis",
+          "SammelArtikelUmrechnung",
+          "SammelArtikelUmrechnung2",
+          "SammelArtikelUmrechnung3",
+          "SammelArtikelUmrechnung4",
+          "SammelArtikelUmrechnung5"},
          0.0);
     for (int i = 1; i <= 30; ++i)
         setze(QStringLiteral("Lager%1").arg(i), 0.0);
     alle({"Mindestbestand", "UmrechnungAEHinWEH"}, 1.0);
-    alle({"Markierung", "BildAufRechnung", "BildAufLieferschein", "BildAufAuftrag", "BildAufAngebot",
-          "BildAufBestellung", "Lieferant1", "Lieferant2", "IstKuechenArtikel", "IstSchankArtikel", "IstFavorit",
-          "IstKassaArtikel", "IstBeilage", "NichtSteuerpflichtig", "OrderManFarbe", "HatSeriennummern", "PLU",
-          "AnzahlTickets", "Preiskalkulation", "BildAufKasse"},
+    alle({"Markierung",
+          "BildAufRechnung",
+          "BildAufLieferschein",
+          "BildAufAuftrag",
+          "BildAufAngebot",
+          "BildAufBestellung",
+          "Lieferant1",
+          "Lieferant2",
+          "IstKuechenArtikel",
+          "IstSchankArtikel",
+          "IstFavorit",
+          "IstKassaArtikel",
+          "IstBeilage",
+          "NichtSteuerpflichtig",
+          "OrderManFarbe",
+          "HatSeriennummern",
+          "PLU",
+          "AnzahlTickets",
+          "Preiskalkulation",
+          "BildAufKasse"},
          0);
     alle({"MWST", "Skontofaehig", "Rabattfaehig", "Lagerfuehrung", "Aktiv", "PreisAenderbar", "Sichtbar"}, 1);
     alle({"ID_GS", "Favoritenreihenfolge", "ReihenfolgeInGruppe"}, -1);
@@ -411,7 +516,8 @@ QString Tfrm_artikelstammdaten::Aenderungstext(const QString &artikel, const QHa
                                                const QHash<QString, QVariant> &neu)
 {
     const auto leer = [](const QVariant &v) {
-        return !v.isValid() || v.isNull() || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
+        return !v.isValid() || v.isNull()
+               || (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty());
     };
     QString text = QStringLiteral("Artikel: ") + artikel;
     for (const char *f : kPreise) {
@@ -424,17 +530,20 @@ QString Tfrm_artikelstammdaten::Aenderungstext(const QString &artikel, const QHa
             const double da = a.toDouble(&okA), dn = n.toDouble(&okN);
             if (!okA || !okN || da == dn)
                 continue;
-            text += QLatin1Char(' ') + name + QLatin1Char(' ') + formatFloat(da, QStringLiteral(",0.00;-,0.00"))
-                    + QLatin1Char('>') + formatFloat(dn, QStringLiteral(",0.00;-,0.00"));
+            text += QLatin1Char(' ') + name + QLatin1Char(' ')
+                    + formatFloat(da, QStringLiteral(",0.00;-,0.00")) + QLatin1Char('>')
+                    + formatFloat(dn, QStringLiteral(",0.00;-,0.00"));
         } catch (...) {
         }
     }
     try {
-        const QVariant a = alt.value(QStringLiteral("Artikelgruppe")), n = neu.value(QStringLiteral("Artikelgruppe"));
+        const QVariant a = alt.value(QStringLiteral("Artikelgruppe")),
+                       n = neu.value(QStringLiteral("Artikelgruppe"));
         bool okA = false, okN = false;
         const int ga = a.toInt(&okA), gn = n.toInt(&okN);
         if (!leer(a) && !leer(n) && okA && okN && ga != gn)
-            text += QStringLiteral(" Artikelgruppe ") + QString::number(ga) + QLatin1Char('>') + QString::number(gn);
+            text += QStringLiteral(" Artikelgruppe ") + QString::number(ga) + QLatin1Char('>')
+                    + QString::number(gn);
     } catch (...) {
     }
     return text.left(150);
@@ -449,7 +558,8 @@ void Tfrm_artikelstammdaten::aenderungProtokollieren(Dataset &ds)
         neu.insert(QStringLiteral("Artikelgruppe"), ds.value(QStringLiteral("Artikelgruppe")));
         const QHash<QString, QVariant> alt =
             ds.state() == Dataset::State::Insert ? QHash<QString, QVariant>() : m_gespeichert;
-        ProtokollSchreiben(Bearbeiter, Aenderungstext(ds.asString(QStringLiteral("Artikel")), alt, neu), Clock::now());
+        ProtokollSchreiben(Bearbeiter, Aenderungstext(ds.asString(QStringLiteral("Artikel")), alt, neu),
+                           Clock::now());
     });
 }
 
@@ -459,11 +569,13 @@ void Tfrm_artikelstammdaten::BildAktualisieren()
 {
     Ignorieren([this] {
         const QString ref = tbl_artikeln->isOpen() && !tbl_artikeln->isEmpty()
-                                ? tbl_artikeln->asString(QStringLiteral("Bildpfad")) : QString();
+                                ? tbl_artikeln->asString(QStringLiteral("Bildpfad"))
+                                : QString();
         BildLaden(ref, img_bild, 260, 160);
         // centred in its frame
         if (QWidget *rahmen = img_bild->parentWidget())
-            img_bild->move((rahmen->width() - img_bild->width()) / 2, (rahmen->height() - img_bild->height()) / 2);
+            img_bild->move((rahmen->width() - img_bild->width()) / 2,
+                           (rahmen->height() - img_bild->height()) / 2);
     });
 }
 
@@ -482,7 +594,8 @@ void Tfrm_artikelstammdaten::btn_bildpfadClick()
     BildAktualisieren();
 }
 
-// ---- hand-over ---------------------------------------------------------------------------------------------
+// ---- hand-over
+// ---------------------------------------------------------------------------------------------
 
 void Tfrm_artikelstammdaten::Ansteuern(const QString &artikel)
 {

@@ -47,29 +47,64 @@ const QString Tfrm_kundenstammdaten::SQL_qry_rechnungen_uebersicht = QStringLite
     " MAX(Rechnungsbetrag_Bezahlt) as Rechnungsbetrag_Bezahlt, MAX(BezahltAm) as BezahltAm\n"
     "from Artikelpositionen\n"
     "where Firma = :Firma and Kunde = :Kunde and Rechnung_nr <> 0 and Status >= 50\n"
-    "group by Firma, Rechnungsdatum, Periode_re, Rechnung_nr, Kunde, Name_EKU, Status, ZahlungsStatus, Hinweis,"
+    "group by Firma, Rechnungsdatum, Periode_re, Rechnung_nr, Kunde, Name_EKU, Status, ZahlungsStatus, "
+    "Hinweis,"
     " FarbMarkierung\n"
     "order by Firma, Periode_re desc, Rechnung_nr desc");
 
 namespace {
 const TStammBeschreibung kKunden = {
-    "Tfrm_kundenstammdaten", "frm_kundenstammdaten", "KUNDENSTAMMDATEN", "Kundenstamm",
-    QSize(835, 667), QSize(760, 600), 185, 361, 118,
-    "Kundenstamm", "select * from Kundenstamm order by Firma, Kunde desc", "Kunde", "",
-    "Kundengruppen", "Kundengruppe", "Name_KG",
+    "Tfrm_kundenstammdaten",
+    "frm_kundenstammdaten",
+    "KUNDENSTAMMDATEN",
+    "Kundenstamm",
+    QSize(835, 667),
+    QSize(760, 600),
+    185,
+    361,
+    118,
+    "Kundenstamm",
+    "select * from Kundenstamm order by Firma, Kunde desc",
+    "Kunde",
+    "",
+    "Kundengruppen",
+    "Kundengruppe",
+    "Name_KG",
     "select MAX(Kundengruppe) as Letzte_Kundengruppe from Kundengruppen",
     "select count(*) from Artikelpositionen where Firma = :Firma and Kunde = :Kunde"
     " and Rechnung_nr <> 0 and Status >= 50",
-    "tbl_kunden", "tbl_kundengruppen", "mt_kundengruppen", "gr_kunden", "pc_kunden",
-    {"l_22", "Suchbegriff eingeben"}, {"l_23", "Kundengr. wählen"}, "btn_allekunden",
-    "ts_kunden", "Kundendaten", "ts_kundengruppen", "Kundengruppen",
-    "ed_kundengruppe_nr", "ed_name_kg",
-    {"l_20", "Kundengruppe Nr."}, {"l_21", "Name"}, {"l_24", "Kundengruppenummer automatisch vergeben"},
-    "neuer Kunde", "Kunde löschen", "Kunde übergeben",
-    "ps_11", "ps_10", "gr_gruppenk_kundengruppe", "gr_gruppenk_name",
-    "sk_13", "sk_14",
-    "sm_4", "am_4", "am_3", "sm_56",
-    false, false,
+    "tbl_kunden",
+    "tbl_kundengruppen",
+    "mt_kundengruppen",
+    "gr_kunden",
+    "pc_kunden",
+    {"l_22", "Suchbegriff eingeben"},
+    {"l_23", "Kundengr. wählen"},
+    "btn_allekunden",
+    "ts_kunden",
+    "Kundendaten",
+    "ts_kundengruppen",
+    "Kundengruppen",
+    "ed_kundengruppe_nr",
+    "ed_name_kg",
+    {"l_20", "Kundengruppe Nr."},
+    {"l_21", "Name"},
+    {"l_24", "Kundengruppenummer automatisch vergeben"},
+    "neuer Kunde",
+    "Kunde löschen",
+    "Kunde übergeben",
+    "ps_11",
+    "ps_10",
+    "gr_gruppenk_kundengruppe",
+    "gr_gruppenk_name",
+    "sk_13",
+    "sk_14",
+    "sm_4",
+    "am_4",
+    "am_3",
+    "sm_56",
+    false,
+    false,
 };
 } // namespace
 
@@ -87,7 +122,8 @@ Tfrm_kundenstammdaten::Tfrm_kundenstammdaten(const TEinstellungen &einstellungen
     m_startfeld = m_neuFeld = ed_name_ku;
     // the copy button waits for F2
     m_tasten->tasten.insert(Qt::Key_F2, [this] { nav_datensatz->setKopierenSichtbar(true); });
-    connect(btn_uebergeben, &QPushButton::clicked, this, [this] { guarded([this] { btn_uebergebenClick(); }); });
+    connect(btn_uebergeben, &QPushButton::clicked, this,
+            [this] { guarded([this] { btn_uebergebenClick(); }); });
     connect(btn_email, &QPushButton::clicked, this, [this] { guarded([this] { btn_emailClick(); }); });
     connect(btn_homepage, &QPushButton::clicked, this, [this] { guarded([this] { btn_homepageClick(); }); });
     connect(btn_rechnung_vorschau, &QPushButton::clicked, this,
@@ -130,13 +166,15 @@ QWidget *Tfrm_kundenstammdaten::datenseiteBauen()
     ed_faxnummer = feld("ed_faxnummer", seite, clInfoBk);
     ed_email1 = feld("ed_email1", seite);
     btn_email = benannt(new QPushButton(seite), "btn_email");
-    btn_email->setIcon(QIcon::fromTheme(QStringLiteral("mail-send"), style()->standardIcon(QStyle::SP_ArrowRight)));
+    btn_email->setIcon(
+        QIcon::fromTheme(QStringLiteral("mail-send"), style()->standardIcon(QStyle::SP_ArrowRight)));
     btn_email->setToolTip(QStringLiteral("mailto:"));
     btn_email->setFixedSize(26, 24);
     btn_email->setFocusPolicy(Qt::ClickFocus);
     ed_homepage = feld("ed_homepage", seite);
     btn_homepage = benannt(new QPushButton(seite), "btn_homepage");
-    btn_homepage->setIcon(QIcon::fromTheme(QStringLiteral("internet-web-browser"), style()->standardIcon(QStyle::SP_DirLinkIcon)));
+    btn_homepage->setIcon(QIcon::fromTheme(QStringLiteral("internet-web-browser"),
+                                           style()->standardIcon(QStyle::SP_DirLinkIcon)));
     btn_homepage->setFixedSize(26, 24);
     btn_homepage->setFocusPolicy(Qt::ClickFocus);
     cb_sichtbar = benannt(new QCheckBox(QStringLiteral("Sichtbar"), seite), "cb_sichtbar");
@@ -185,7 +223,8 @@ QWidget *Tfrm_kundenstammdaten::datenseiteBauen()
     g->addWidget(btn_homepage, r++, 4);
     g->setColumnStretch(1, 5);
     g->setColumnStretch(3, 2);
-    for (QWidget *t : {ed_telefonprivat, ed_telefonfirma, ed_mobiltelefon, ed_faxnummer, ed_email1, ed_homepage})
+    for (QWidget *t :
+         {ed_telefonprivat, ed_telefonfirma, ed_mobiltelefon, ed_faxnummer, ed_email1, ed_homepage})
         t->setMinimumWidth(96);
     g->setColumnMinimumWidth(2, 60);
     g->setRowStretch(8, 1);
@@ -208,7 +247,9 @@ QWidget *Tfrm_kundenstammdaten::datenseiteBauen()
         z->addWidget(beschriftung("l_16", "UID Nr.", ed_uidnummer, ts_zusaetzliches), 2, 0);
         z->addWidget(ed_uidnummer, 2, 1);
         // the label is longer than the page is wide: it stands above its field
-        z->addWidget(beschriftung("l_25", "Käuferreferenz / Leitweg-ID", ed_kaeuferreferenz, ts_zusaetzliches), 3, 0, 1, 2);
+        z->addWidget(
+            beschriftung("l_25", "Käuferreferenz / Leitweg-ID", ed_kaeuferreferenz, ts_zusaetzliches), 3, 0,
+            1, 2);
         z->addWidget(ed_kaeuferreferenz, 4, 0, 1, 2);
         z->addWidget(beschriftung("l_17", "Anmerkung", me_anmerkung, ts_zusaetzliches), 5, 0, 1, 2);
         z->addWidget(me_anmerkung, 6, 0, 1, 2);
@@ -232,7 +273,8 @@ QWidget *Tfrm_kundenstammdaten::datenseiteBauen()
 void Tfrm_kundenstammdaten::seitenErgaenzen()
 {
     ts_rechnungen = bauenRechnungenSeite();
-    pc_seiten->addTab(ts_rechnungen, style()->standardIcon(QStyle::SP_FileIcon), QStringLiteral("Rechnungen"));
+    pc_seiten->addTab(ts_rechnungen, style()->standardIcon(QStyle::SP_FileIcon),
+                      QStringLiteral("Rechnungen"));
 }
 
 QWidget *Tfrm_kundenstammdaten::bauenRechnungenSeite()
@@ -242,7 +284,8 @@ QWidget *Tfrm_kundenstammdaten::bauenRechnungenSeite()
     h->setContentsMargins(8, 8, 8, 8);
     h->setSpacing(8);
     auto *knopfspalte = new QVBoxLayout;
-    btn_rechnung_vorschau = knopf("btn_rechnung_vorschau", "Rechnung Vorschau", QStyle::SP_FileDialogContentsView, seite);
+    btn_rechnung_vorschau =
+        knopf("btn_rechnung_vorschau", "Rechnung Vorschau", QStyle::SP_FileDialogContentsView, seite);
     btn_rechnung_vorschau->setMinimumSize(140, 40);
     knopfspalte->addWidget(btn_rechnung_vorschau);
     knopfspalte->addStretch(1);
@@ -255,12 +298,13 @@ QWidget *Tfrm_kundenstammdaten::bauenRechnungenSeite()
     rv->addWidget(gr_rechnungen);
     pc_rechnungen->addTab(ts_artikelpositionen, QStringLiteral("Rechnungen"));
     h->addWidget(pc_rechnungen, 1);
-    gr_rechnungen->setDataset(qry_rechnungen_uebersicht,
-                              {{"FarbMarkierung", "M", {}, 26},
-                               {"Rechnungsdatum", txt("gr_rechnungenk_datum"), "dd.mm.yyyy", 90},
-                               {"Rechnung_nr", txt("gr_rechnungenk_rechnungsnummer"), {}, 80},
-                               {"Rechnungsbetrag", txt("gr_rechnungenk_rechnungsbetrag"), ",0.00;-,0.00", 100},
-                               {"Hinweis", txt("gr_rechnungenk_hinweis"), {}, 250}});
+    gr_rechnungen->setDataset(
+        qry_rechnungen_uebersicht,
+        {{"FarbMarkierung", "M", {}, 26},
+         {"Rechnungsdatum", txt("gr_rechnungenk_datum"), "dd.mm.yyyy", 90},
+         {"Rechnung_nr", txt("gr_rechnungenk_rechnungsnummer"), {}, 80},
+         {"Rechnungsbetrag", txt("gr_rechnungenk_rechnungsbetrag"), ",0.00;-,0.00", 100},
+         {"Hinweis", txt("gr_rechnungenk_hinweis"), {}, 250}});
     gr_rechnungen->setCellPainter(0, AufzaehlungsMaler());
     gr_rechnungen->horizontalHeader()->setStretchLastSection(true);
     gr_rechnungen->verticalHeader()->setVisible(false);
@@ -323,7 +367,10 @@ void Tfrm_kundenstammdaten::vorOeffnen()
 
 Dataset *Tfrm_kundenstammdaten::picker() const { return erfassung ? erfassung->qry_kunden : nullptr; }
 
-void Tfrm_kundenstammdaten::seiteVerlassen() { Ignorieren([this] { qry_rechnungen_uebersicht->close(); }); }
+void Tfrm_kundenstammdaten::seiteVerlassen()
+{
+    Ignorieren([this] { qry_rechnungen_uebersicht->close(); });
+}
 
 void Tfrm_kundenstammdaten::andereSeiteGezeigt() { rechnungenNachfuehren(); }
 
@@ -344,9 +391,9 @@ QString Tfrm_kundenstammdaten::Filtertext(int gruppe, const QString &suchtext, i
     if (T.isEmpty())
         return QStringLiteral("(Kundengruppe = ") + G + QStringLiteral(") and ") + QStringLiteral("(")
                + QStringLiteral("Firma=") + F + QStringLiteral(")");
-    return QStringLiteral("(Kundengruppe = ") + G + QStringLiteral(") and ") + QStringLiteral("(Suchbegriff like ") + Q
-           + QStringLiteral(")") + QStringLiteral(" and ") + QStringLiteral("(") + QStringLiteral("Firma=") + F
-           + QStringLiteral(")");
+    return QStringLiteral("(Kundengruppe = ") + G + QStringLiteral(") and ")
+           + QStringLiteral("(Suchbegriff like ") + Q + QStringLiteral(")") + QStringLiteral(" and ")
+           + QStringLiteral("(") + QStringLiteral("Firma=") + F + QStringLiteral(")");
 }
 
 QString Tfrm_kundenstammdaten::filter(int gruppe, const QString &suchtext) const
@@ -354,7 +401,8 @@ QString Tfrm_kundenstammdaten::filter(int gruppe, const QString &suchtext) const
     return Filtertext(gruppe, suchtext, AktuelleFirma);
 }
 
-// ---- records ------------------------------------------------------------------------------------------------
+// ---- records
+// ------------------------------------------------------------------------------------------------
 
 void Tfrm_kundenstammdaten::neueZeile(Dataset &ds)
 {
@@ -381,8 +429,9 @@ void Tfrm_kundenstammdaten::neueZeile(Dataset &ds)
     setze("Bruttobetraganzeigen", 0);
     setze("Sichtbar", 1);
     setze("Anlagedatum", Clock::now());
-    for (const char *f : {"Land", "Suchbegriff", "Zusatzname_KU", "BenutzerSession", "Sonstiges1", "Sonstiges2",
-                          "Sonstiges3", "Sonstiges4", "Sonstiges5", "Homepage", "EMail1", "EMail2"})
+    for (const char *f :
+         {"Land", "Suchbegriff", "Zusatzname_KU", "BenutzerSession", "Sonstiges1", "Sonstiges2", "Sonstiges3",
+          "Sonstiges4", "Sonstiges5", "Homepage", "EMail1", "EMail2"})
         setze(f, QString());
 }
 

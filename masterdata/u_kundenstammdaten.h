@@ -39,9 +39,9 @@ public:
     DataGrid *gr_rechnungen = nullptr;
 
     QLineEdit *ed_kunde = nullptr, *ed_name_ku = nullptr, *ed_zusatzname_ku = nullptr,
-              *ed_strasse_hnr = nullptr, *ed_plz = nullptr, *ed_ort = nullptr,
-              *ed_telefonprivat = nullptr, *ed_telefonfirma = nullptr, *ed_mobiltelefon = nullptr,
-              *ed_faxnummer = nullptr, *ed_email1 = nullptr, *ed_homepage = nullptr;
+              *ed_strasse_hnr = nullptr, *ed_plz = nullptr, *ed_ort = nullptr, *ed_telefonprivat = nullptr,
+              *ed_telefonfirma = nullptr, *ed_mobiltelefon = nullptr, *ed_faxnummer = nullptr,
+              *ed_email1 = nullptr, *ed_homepage = nullptr;
     QComboBox *cb_land = nullptr;
     QPushButton *btn_email = nullptr, *btn_homepage = nullptr;
     QCheckBox *cb_mwst = nullptr;

@@ -48,8 +48,8 @@
 #include <memory>
 
 namespace {
-const QColor kBullets[8] = {QColor(34, 160, 60),  QColor(214, 40, 40),  QColor(240, 140, 0),
-                            QColor(235, 205, 0),  QColor(30, 100, 220), QColor(140, 60, 190),
+const QColor kBullets[8] = {QColor(34, 160, 60),   QColor(214, 40, 40),  QColor(240, 140, 0),
+                            QColor(235, 205, 0),   QColor(30, 100, 220), QColor(140, 60, 190),
                             QColor(120, 120, 120), QColor(20, 20, 20)};
 }
 
@@ -113,7 +113,6 @@ void MarkierungsBilderSetzen(QComboBox *combo)
         }
     }
 }
-
 
 std::function<bool(const QUrl &)> UrlOeffnen = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
@@ -212,12 +211,24 @@ void TDatensatzNavigator::bewegen(int wie)
     if (!m_ds || !m_ds->isOpen())
         return;
     switch (wie) {
-    case Erster: m_ds->first(); break;
-    case SeiteZurueck: m_ds->moveBy(-seite()); break;
-    case Zurueck: m_ds->prior(); break;
-    case Vor: m_ds->next(); break;
-    case SeiteVor: m_ds->moveBy(seite()); break;
-    case Letzter: m_ds->last(); break;
+    case Erster:
+        m_ds->first();
+        break;
+    case SeiteZurueck:
+        m_ds->moveBy(-seite());
+        break;
+    case Zurueck:
+        m_ds->prior();
+        break;
+    case Vor:
+        m_ds->next();
+        break;
+    case SeiteVor:
+        m_ds->moveBy(seite());
+        break;
+    case Letzter:
+        m_ds->last();
+        break;
     }
 }
 
@@ -228,12 +239,14 @@ TBuchstabenleiste::TBuchstabenleiste(QWidget *parent) : QFrame(parent)
     setObjectName(QStringLiteral("pnl_buchstaben"));
     setFixedWidth(37);
     setStyleSheet(QStringLiteral(
-        "#pnl_buchstaben { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #dfe7f3, stop:1 #c3d2ea); }"
+        "#pnl_buchstaben { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #dfe7f3, stop:1 "
+        "#c3d2ea); }"
         "#pnl_buchstaben QPushButton { border: 1px solid #8ea6cc; border-radius: 2px; background: #f4f7fc;"
         " color: #0b2f73; font-weight: bold; padding: 0; text-align: left; }"
         "#pnl_buchstaben QPushButton:hover { background: #ffffff; }"
         "#pnl_buchstaben QPushButton:pressed { background: #9db7e0; }"
-        "#pnl_buchstaben QPushButton:disabled { color: #9aa6b8; background: #e6e9ee; border-color: #c3cad6; }"));
+        "#pnl_buchstaben QPushButton:disabled { color: #9aa6b8; background: #e6e9ee; border-color: #c3cad6; "
+        "}"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(1);
@@ -279,8 +292,9 @@ QFrame *Verlaufsleiste(const QString &name, const QColor &oben, const QColor &un
     auto *f = new QFrame(parent);
     f->setObjectName(name);
     f->setAttribute(Qt::WA_StyledBackground, true);
-    f->setStyleSheet(QStringLiteral("#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3); }")
-                         .arg(name, oben.name(), unten.name()));
+    f->setStyleSheet(
+        QStringLiteral("#%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3); }")
+            .arg(name, oben.name(), unten.name()));
     return f;
 }
 
@@ -288,14 +302,16 @@ void TabsAlsKnoepfe(QTabWidget *tabs)
 {
     tabs->setDocumentMode(false);
     tabs->tabBar()->setDrawBase(false);
-    tabs->setStyleSheet(QStringLiteral(
-        "QTabWidget#%1::pane { border: 1px solid #9aa9c2; top: -1px; background: palette(window); }"
-        "QTabWidget#%1 > QTabBar::tab { border: 1px solid #7f93b8; border-radius: 3px; padding: 4px 14px;"
-        " margin: 2px 3px 3px 0; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, stop:1 #dde5f2); }"
-        "QTabWidget#%1 > QTabBar::tab:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-        " stop:0 #b9cbe9, stop:1 #e4ecf8); border-color: #2d5aa8; font-weight: bold; }"
-        "QTabWidget#%1 > QTabBar::tab:hover:!selected { background: #f0f5fd; }")
-                            .arg(tabs->objectName()));
+    tabs->setStyleSheet(
+        QStringLiteral(
+            "QTabWidget#%1::pane { border: 1px solid #9aa9c2; top: -1px; background: palette(window); }"
+            "QTabWidget#%1 > QTabBar::tab { border: 1px solid #7f93b8; border-radius: 3px; padding: 4px 14px;"
+            " margin: 2px 3px 3px 0; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #ffffff, "
+            "stop:1 #dde5f2); }"
+            "QTabWidget#%1 > QTabBar::tab:selected { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+            " stop:0 #b9cbe9, stop:1 #e4ecf8); border-color: #2d5aa8; font-weight: bold; }"
+            "QTabWidget#%1 > QTabBar::tab:hover:!selected { background: #f0f5fd; }")
+            .arg(tabs->objectName()));
 }
 
 // ---- keys ----------------------------------------------------------------------------------
@@ -329,7 +345,8 @@ bool TFensterTasten::eventFilter(QObject *obj, QEvent *ev)
         if (auto *c = qobject_cast<QComboBox *>(w); c && c->view() && c->view()->isVisible())
             return false;
         // swallowed; the focus moves once this event has been handled
-        QMetaObject::invokeMethod(m_fenster, [f = m_fenster] { NaechstesFeld(f); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_fenster, [f = m_fenster] { NaechstesFeld(f); }, Qt::QueuedConnection);
         return true;
     }
     return false;
@@ -353,6 +370,7 @@ namespace {
 class Ruhefarbe : public QObject {
 public:
     using QObject::QObject;
+
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override
     {
@@ -563,14 +581,16 @@ QDateEdit *TStammfenster::datumsfeld(const char *name, QWidget *parent)
     return d;
 }
 
-QPushButton *TStammfenster::knopf(const char *name, const char *text, QStyle::StandardPixmap bild, QWidget *parent)
+QPushButton *TStammfenster::knopf(const char *name, const char *text, QStyle::StandardPixmap bild,
+                                  QWidget *parent)
 {
     auto *b = benannt(new QPushButton(utf8(text), parent), name);
     b->setIcon(parent->style()->standardIcon(bild));
     return b;
 }
 
-TStammfenster::TStammfenster(const TStammBeschreibung &b, QWidget *parent) : QWidget(parent, Qt::Window), m_b(b)
+TStammfenster::TStammfenster(const TStammBeschreibung &b, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_b(b)
 {
     setObjectName(latin(m_b.objekt));
     setWindowTitle(utf8(m_b.titel));
@@ -697,7 +717,8 @@ void TStammfenster::bauen()
     v->addLayout(oben, 1);
 
     // record button bar
-    auto *navleiste = Verlaufsleiste(QStringLiteral("pnl_navigator"), QColor(0, 128, 128), QColor(0, 206, 206), this);
+    auto *navleiste =
+        Verlaufsleiste(QStringLiteral("pnl_navigator"), QColor(0, 128, 128), QColor(0, 206, 206), this);
     navleiste->setFixedHeight(49);
     auto *nh = new QHBoxLayout(navleiste);
     nh->setContentsMargins(8, 6, 8, 6);
@@ -750,7 +771,8 @@ void TStammfenster::bauen()
     // handlers
     connect(pc_seiten, &QTabWidget::currentChanged, this, [this] { guarded([this] { SeiteGewechselt(); }); });
     connect(btn_neu, &QPushButton::clicked, this, [this] { guarded([this] { btn_neuClick(); }); });
-    connect(btn_uebernehmen, &QPushButton::clicked, this, [this] { guarded([this] { btn_uebernehmenClick(); }); });
+    connect(btn_uebernehmen, &QPushButton::clicked, this,
+            [this] { guarded([this] { btn_uebernehmenClick(); }); });
     connect(btn_loeschen, &QPushButton::clicked, this, [this] { guarded([this] { btn_loeschenClick(); }); });
     connect(btn_cancel, &QPushButton::clicked, this, [this] { guarded([this] { btn_cancelClick(); }); });
     connect(btn_close, &QPushButton::clicked, this, [this] { close(); });
@@ -949,7 +971,8 @@ void TStammfenster::FormClose()
 {
     speichernOderVerwerfen(tbl_daten);
     speichernOderVerwerfen(tbl_gruppen);
-    for (Dataset *ds : QList<Dataset *>{tbl_gruppen, mt_gruppen} + weitereDatenmengen() + QList<Dataset *>{tbl_daten})
+    for (Dataset *ds :
+         QList<Dataset *>{tbl_gruppen, mt_gruppen} + weitereDatenmengen() + QList<Dataset *>{tbl_daten})
         Ignorieren([ds] { ds->close(); });
     // the capture's picker sees the changes
     Ignorieren([this] {
@@ -1010,7 +1033,8 @@ void TStammfenster::SeiteGewechselt()
 
 void TStammfenster::gruppenlisteAufbauen()
 {
-    GruppenlisteAufbauen(mt_gruppen, latin(m_b.gruppentabelle), latin(m_b.gruppennummer), latin(m_b.gruppenname));
+    GruppenlisteAufbauen(mt_gruppen, latin(m_b.gruppentabelle), latin(m_b.gruppennummer),
+                         latin(m_b.gruppenname));
 }
 
 void TStammfenster::gruppenlisteOeffnen()
@@ -1028,7 +1052,8 @@ void TStammfenster::gruppeGewaehlt()
 
 void TStammfenster::gruppenLookupFuellen()
 {
-    m_gruppeBindung->setValueList(GruppenWerte(tbl_gruppen, latin(m_b.gruppennummer), latin(m_b.gruppenname)));
+    m_gruppeBindung->setValueList(
+        GruppenWerte(tbl_gruppen, latin(m_b.gruppennummer), latin(m_b.gruppenname)));
 }
 
 // ---- search ------------------------------------------------------------------------------------------
@@ -1096,7 +1121,8 @@ void TStammfenster::Buchstabe(int tag)
     ed_suche->clear();
 }
 
-// ---- records ------------------------------------------------------------------------------------------------
+// ---- records
+// ------------------------------------------------------------------------------------------------
 
 void TStammfenster::SuchbegriffSetzen(const QString &feld)
 {
@@ -1105,7 +1131,8 @@ void TStammfenster::SuchbegriffSetzen(const QString &feld)
     tbl_daten->updateRecord();
     const auto st = tbl_daten->state();
     if (st == Dataset::State::Insert
-        || (st == Dataset::State::Edit && tbl_daten->asString(QStringLiteral("Suchbegriff")).trimmed().isEmpty()))
+        || (st == Dataset::State::Edit
+            && tbl_daten->asString(QStringLiteral("Suchbegriff")).trimmed().isEmpty()))
         tbl_daten->setValue(QStringLiteral("Suchbegriff"), tbl_daten->asString(feld).left(20));
 }
 

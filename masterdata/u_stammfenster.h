@@ -48,7 +48,6 @@ CellPainter AufzaehlungsMaler();
 QList<QPair<QString, QVariant>> MarkierungsWerte();
 void MarkierungsBilderSetzen(QComboBox *combo);
 
-
 // The group list of a search panel (GruppenlisteSql: "all groups" first) and
 // its combo. Opening reopens the list, keeps the chosen group chosen and fills
 // the combo; with no rows the combo shows the "all groups" text as placeholder.
@@ -112,6 +111,7 @@ public:
     QHash<int, std::function<void()>> tasten; // Qt::Key -> action
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override;
+
 private:
     QWidget *m_fenster;
     QSet<QString> m_mehrzeilig;
@@ -161,14 +161,14 @@ struct TBeschriftung {
 // which the language files address.
 struct TStammBeschreibung {
     // the window
-    const char *klasse;        // group of the per-user store
-    const char *objekt;        // object name of the window
+    const char *klasse; // group of the per-user store
+    const char *objekt; // object name of the window
     const char *titel;
     const char *sprachfenster; // section of the language files
     QSize groesse, mindestgroesse;
-    int gitterhoehe;           // least height of the grid area
-    int seitenhoehe;           // height of the page area
-    int knopfbreite;           // least width of the record buttons
+    int gitterhoehe; // least height of the grid area
+    int seitenhoehe; // height of the page area
+    int knopfbreite; // least width of the record buttons
 
     // the records: table (or a statement over it), key field, sorting on opening
     const char *tabelle;
@@ -251,7 +251,8 @@ public:
     TBuchstabenleiste *pnl_buchstaben = nullptr;
 
     TDatensatzNavigator *nav_datensatz = nullptr;
-    QPushButton *btn_neu = nullptr, *btn_uebernehmen = nullptr, *btn_loeschen = nullptr, *btn_cancel = nullptr;
+    QPushButton *btn_neu = nullptr, *btn_uebernehmen = nullptr, *btn_loeschen = nullptr,
+                *btn_cancel = nullptr;
     QPushButton *btn_close = nullptr, *btn_uebergeben = nullptr;
 
     // ---- handlers ------------------------------------------------------------------
@@ -320,8 +321,7 @@ protected:
     QGridLayout *feldraster(QWidget *seite, int rand, int abstand, int zeilenabstand);
     void zusatzseiten(QWidget *seite, int breite);
     // A side page with the side pages' margins and row spacing; L is its layout.
-    template <class L>
-    L *zusatzseite(QWidget *&seite, const char *name)
+    template <class L> L *zusatzseite(QWidget *&seite, const char *name)
     {
         seite = benannt(new QWidget, name);
         auto *l = new L(seite);
@@ -338,8 +338,7 @@ protected:
     void gruppenLookupFuellen();
 
     static bool bearbeitet(const Dataset *ds);
-    template <class T>
-    static T *benannt(T *w, const char *name)
+    template <class T> static T *benannt(T *w, const char *name)
     {
         w->setObjectName(QString::fromLatin1(name));
         return w;
@@ -348,7 +347,8 @@ protected:
     static QLabel *beschriftung(const TBeschriftung &b, QWidget *buddy, QWidget *parent);
     static QLineEdit *feld(const char *name, QWidget *parent, const QColor &ruhe = QColor());
     static QDateEdit *datumsfeld(const char *name, QWidget *parent);
-    static QPushButton *knopf(const char *name, const char *text, QStyle::StandardPixmap bild, QWidget *parent);
+    static QPushButton *knopf(const char *name, const char *text, QStyle::StandardPixmap bild,
+                              QWidget *parent);
     static const QColor clMoneyGreen, clSkyBlue, clInfoBk;
 
     void showEvent(QShowEvent *e) override;

@@ -17,7 +17,8 @@ TAusstellung AusstellungMitRechnungAusgeben()
         const TAusgabeErgebnis r = RechnungAusgeben(firma, periode, nummer, a);
         // a missing e-invoice is no reason to roll the invoice back: the plain PDF goes out
         if (email)
-            ERechnungEinbettenWennGewaehlt(einstellungen, r.pdfDateien, firma, periode, nummer, TPdfZweck::Email);
+            ERechnungEinbettenWennGewaehlt(einstellungen, r.pdfDateien, firma, periode, nummer,
+                                           TPdfZweck::Email);
         TAusgabeFolge folge;
         folge.erzeugt = r.erzeugt;
         if (r.zustellung)

@@ -48,9 +48,11 @@ const Land kLaender[] = {
     {"FI", "Finnland|Finland|Finlande|Finlandia"},
     {"IS", "Island|Iceland|Islande|Islandia"},
     {"IE", "Irland|Ireland|Irlande|Irlanda"},
-    {"GB", "Großbritannien|Vereinigtes Königreich|United Kingdom|Great Britain|UK|England|Royaume Uni|Reino Unido|Gran Bretaña"},
+    {"GB", "Großbritannien|Vereinigtes Königreich|United Kingdom|Great Britain|UK|England|Royaume Uni|Reino "
+           "Unido|Gran Bretaña"},
     {"PL", "Polen|Poland|Pologne|Polonia"},
-    {"CZ", "Tschechien|Tschechische Republik|Czech Republic|Czechia|République tchèque|Tchéquie|República Checa|Chequia"},
+    {"CZ", "Tschechien|Tschechische Republik|Czech Republic|Czechia|République tchèque|Tchéquie|República "
+           "Checa|Chequia"},
     {"SK", "Slowakei|Slovakia|Slovaquie|Eslovaquia"},
     {"HU", "Ungarn|Hungary|Hongrie|Hungría"},
     {"SI", "Slowenien|Slovenia|Slovénie|Eslovenia"},
@@ -71,7 +73,8 @@ const Land kLaender[] = {
     {"TR", "Türkei|Turkey|Türkiye|Turquie|Turquía"},
     {"UA", "Ukraine|Ucrania"},
     {"RU", "Russland|Russia|Russie|Rusia|Russische Föderation"},
-    {"US", "Vereinigte Staaten|Vereinigte Staaten von Amerika|USA|United States|United States of America|États Unis|Estados Unidos|Amerika"},
+    {"US", "Vereinigte Staaten|Vereinigte Staaten von Amerika|USA|United States|United States of "
+           "America|États Unis|Estados Unidos|Amerika"},
     {"CA", "Kanada|Canada|Canadá"},
     {"MX", "Mexiko|Mexico|Mexique|México"},
     {"BR", "Brasilien|Brazil|Brésil|Brasil"},
@@ -91,7 +94,8 @@ const QHash<QString, QString> &namenstabelle()
     static const QHash<QString, QString> tabelle = [] {
         QHash<QString, QString> t;
         // the locale data first: English and own names of every country ...
-        for (const QLocale &l : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        for (const QLocale &l :
+             QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
             const QString code = QLocale::territoryToCode(l.territory());
             if (code.size() != 2)
                 continue;
@@ -132,18 +136,18 @@ QString Laendercode(const QString &land)
 QString Einheitencode(const QString &einheit)
 {
     static const QHash<QString, QString> codes{
-        {QStringLiteral("stk"), QStringLiteral("H87")},   {QStringLiteral("stück"), QStringLiteral("H87")},
-        {QStringLiteral("st"), QStringLiteral("H87")},    {QStringLiteral("pcs"), QStringLiteral("H87")},
-        {QStringLiteral("kg"), QStringLiteral("KGM")},    {QStringLiteral("g"), QStringLiteral("GRM")},
-        {QStringLiteral("m"), QStringLiteral("MTR")},     {QStringLiteral("lfm"), QStringLiteral("MTR")},
-        {QStringLiteral("m²"), QStringLiteral("MTK")},    {QStringLiteral("m2"), QStringLiteral("MTK")},
-        {QStringLiteral("qm"), QStringLiteral("MTK")},    {QStringLiteral("m³"), QStringLiteral("MTQ")},
-        {QStringLiteral("m3"), QStringLiteral("MTQ")},    {QStringLiteral("cbm"), QStringLiteral("MTQ")},
-        {QStringLiteral("to"), QStringLiteral("TNE")},    {QStringLiteral("t"), QStringLiteral("TNE")},
-        {QStringLiteral("std"), QStringLiteral("HUR")},   {QStringLiteral("h"), QStringLiteral("HUR")},
-        {QStringLiteral("km"), QStringLiteral("KMT")},    {QStringLiteral("l"), QStringLiteral("LTR")},
-        {QStringLiteral("ltr"), QStringLiteral("LTR")},   {QStringLiteral("pauschal"), QStringLiteral("LS")},
-        {QStringLiteral("psch"), QStringLiteral("LS")},   {QStringLiteral("min"), QStringLiteral("MIN")},
+        {QStringLiteral("stk"), QStringLiteral("H87")}, {QStringLiteral("stück"), QStringLiteral("H87")},
+        {QStringLiteral("st"), QStringLiteral("H87")},  {QStringLiteral("pcs"), QStringLiteral("H87")},
+        {QStringLiteral("kg"), QStringLiteral("KGM")},  {QStringLiteral("g"), QStringLiteral("GRM")},
+        {QStringLiteral("m"), QStringLiteral("MTR")},   {QStringLiteral("lfm"), QStringLiteral("MTR")},
+        {QStringLiteral("m²"), QStringLiteral("MTK")},  {QStringLiteral("m2"), QStringLiteral("MTK")},
+        {QStringLiteral("qm"), QStringLiteral("MTK")},  {QStringLiteral("m³"), QStringLiteral("MTQ")},
+        {QStringLiteral("m3"), QStringLiteral("MTQ")},  {QStringLiteral("cbm"), QStringLiteral("MTQ")},
+        {QStringLiteral("to"), QStringLiteral("TNE")},  {QStringLiteral("t"), QStringLiteral("TNE")},
+        {QStringLiteral("std"), QStringLiteral("HUR")}, {QStringLiteral("h"), QStringLiteral("HUR")},
+        {QStringLiteral("km"), QStringLiteral("KMT")},  {QStringLiteral("l"), QStringLiteral("LTR")},
+        {QStringLiteral("ltr"), QStringLiteral("LTR")}, {QStringLiteral("pauschal"), QStringLiteral("LS")},
+        {QStringLiteral("psch"), QStringLiteral("LS")}, {QStringLiteral("min"), QStringLiteral("MIN")},
     };
     QString k = einheit.trimmed().toLower();
     if (k.endsWith(QLatin1Char('.')))
@@ -154,9 +158,9 @@ QString Einheitencode(const QString &einheit)
 QString Waehrungscode(const QString &waehrung)
 {
     static const QHash<QString, QString> codes{
-        {QStringLiteral("€"), QStringLiteral("EUR")},   {QStringLiteral("euro"), QStringLiteral("EUR")},
-        {QStringLiteral("$"), QStringLiteral("USD")},   {QStringLiteral("us$"), QStringLiteral("USD")},
-        {QStringLiteral("fr"), QStringLiteral("CHF")},  {QStringLiteral("sfr"), QStringLiteral("CHF")},
+        {QStringLiteral("€"), QStringLiteral("EUR")},  {QStringLiteral("euro"), QStringLiteral("EUR")},
+        {QStringLiteral("$"), QStringLiteral("USD")},  {QStringLiteral("us$"), QStringLiteral("USD")},
+        {QStringLiteral("fr"), QStringLiteral("CHF")}, {QStringLiteral("sfr"), QStringLiteral("CHF")},
         {QStringLiteral("£"), QStringLiteral("GBP")},
     };
     QString k = waehrung.trimmed().toLower();

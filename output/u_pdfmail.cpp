@@ -21,16 +21,16 @@ QString PdfDateiname(const QString &ordner, int periode_re, int rechnung_nr, boo
     QString o = ordner;
     while (o.endsWith(QLatin1Char('/')) && o.size() > 1)
         o.chop(1);
-    return o + QLatin1Char('/') + QString::number(periode_re) + txt("sk_18") + QString::number(rechnung_nr) +
-           (suffixW ? QStringLiteral("_w.pdf") : QStringLiteral(".pdf"));
+    return o + QLatin1Char('/') + QString::number(periode_re) + txt("sk_18") + QString::number(rechnung_nr)
+           + (suffixW ? QStringLiteral("_w.pdf") : QStringLiteral(".pdf"));
 }
 
 QString EmailOrdner() { return Programmordner() + QStringLiteral("EMAILS"); }
 
 QString EmailPdfDateiname(int rechnung_nr, int sprachindex)
 {
-    return EmailOrdner() + (sprachindex == 0 ? QStringLiteral("/RechnungNr_") : QStringLiteral("/InvoiceNr_")) +
-           QString::number(rechnung_nr) + QStringLiteral(".pdf");
+    return EmailOrdner() + (sprachindex == 0 ? QStringLiteral("/RechnungNr_") : QStringLiteral("/InvoiceNr_"))
+           + QString::number(rechnung_nr) + QStringLiteral(".pdf");
 }
 
 QStringList TEmailDateiliste::dateien() const
@@ -112,7 +112,8 @@ void RechnungMailen(int firma, int kunde, const QString &betreff, const TEmailDa
     try {
         Mail::uebergeben(n);
     } catch (const Mail::EUebergabe &x) {
-        throw TvxError(MailFehlerText(x) + QLatin1Char('\n') + txt("zu_7").arg(QDir::toNativeSeparators(anhang)));
+        throw TvxError(MailFehlerText(x) + QLatin1Char('\n')
+                       + txt("zu_7").arg(QDir::toNativeSeparators(anhang)));
     }
 }
 
@@ -127,22 +128,27 @@ void PdfErzeugen(const TEinstellungen &einstellungen, int firma, int periode_re,
     // an invoice without rows writes no file, and must not be reported as filed
     if (!r.erzeugt)
         throw ETestException(txt("ex_7"));
-    ERechnungEinbettenWennGewaehlt(einstellungen, r.pdfDateien, firma, periode_re, rechnung_nr, TPdfZweck::Ablage);
+    ERechnungEinbettenWennGewaehlt(einstellungen, r.pdfDateien, firma, periode_re, rechnung_nr,
+                                   TPdfZweck::Ablage);
     QStringList dateien;
     for (const QString &d : r.pdfDateien)
         dateien << QDir::toNativeSeparators(d);
-    Dialogs::instance().message(txt("sm_46") + ordnerText
-                                + (dateien.isEmpty() ? QString() : QLatin1Char('\n') + txt("ui_8").arg(dateien.join(QStringLiteral(", ")))));
+    Dialogs::instance().message(
+        txt("sm_46") + ordnerText
+        + (dateien.isEmpty() ? QString()
+                             : QLatin1Char('\n') + txt("ui_8").arg(dateien.join(QStringLiteral(", ")))));
 }
 
-void RechnungPerMail(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr, int kunde)
+void RechnungPerMail(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr,
+                     int kunde)
 {
     EmailOrdnerLeeren(fl_emailpdfs());
     TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen(einstellungen);
     a.suffixW = true;
     a.email = true;
     const TAusgabeErgebnis r = RechnungAusgeben(firma, periode_re, rechnung_nr, a);
-    ERechnungEinbettenWennGewaehlt(einstellungen, r.pdfDateien, firma, periode_re, rechnung_nr, TPdfZweck::Email);
+    ERechnungEinbettenWennGewaehlt(einstellungen, r.pdfDateien, firma, periode_re, rechnung_nr,
+                                   TPdfZweck::Email);
     try {
         RechnungMailen(AktuelleFirma, kunde, einstellungen.betreff, fl_emailpdfs(),
                        einstellungen.mailtext.join(QStringLiteral("\r\n")));
@@ -152,8 +158,8 @@ void RechnungPerMail(const TEinstellungen &einstellungen, int firma, int periode
     }
 }
 
-bool ERechnungEinbettenWennGewaehlt(const TEinstellungen &einstellungen, const QStringList &pdfDateien, int firma,
-                                    int periode_re, int rechnung_nr, TPdfZweck zweck)
+bool ERechnungEinbettenWennGewaehlt(const TEinstellungen &einstellungen, const QStringList &pdfDateien,
+                                    int firma, int periode_re, int rechnung_nr, TPdfZweck zweck)
 {
     if (!ERechnungEinbetten || !einstellungen.erechnung || pdfDateien.isEmpty())
         return false;
@@ -170,8 +176,8 @@ bool ERechnungEinbettenWennGewaehlt(const TEinstellungen &einstellungen, const Q
             grund = txt("eu_3") + QString::fromLocal8Bit(x.what());
         }
         // the same data is missing for every copy: one message is enough
-        Dialogs::instance().warning(grund + QStringLiteral("\n\n") +
-                                    txt(zweck == TPdfZweck::Ablage ? "eu_1" : "eu_2"));
+        Dialogs::instance().warning(grund + QStringLiteral("\n\n")
+                                    + txt(zweck == TPdfZweck::Ablage ? "eu_1" : "eu_2"));
         return false;
     }
     return true;
@@ -193,7 +199,8 @@ void XRechnungErzeugen(const TEinstellungen &einstellungen, int firma, int perio
         throw ETestException(txt("ex_3"));
     QString datei;
     try {
-        datei = XRechnungAusgeben(einstellungen, XRechnungDateiname(ordner, periode_re, rechnung_nr), firma, periode_re, rechnung_nr);
+        datei = XRechnungAusgeben(einstellungen, XRechnungDateiname(ordner, periode_re, rechnung_nr), firma,
+                                  periode_re, rechnung_nr);
     } catch (const ERechnungUnvollstaendig &x) {
         Dialogs::instance().warning(x.text() + QStringLiteral("\n\n") + txt("eu_5"));
         return;

@@ -38,7 +38,9 @@ void EmailOrdnerLeeren(const TEmailDateiliste &liste);
 QString MailEmpfaengerPruefen(int firma, int kunde);
 
 // A failed hand-over in the user's language.
-namespace Mail { struct EUebergabe; }
+namespace Mail {
+struct EUebergabe;
+}
 QString MailFehlerText(const Mail::EUebergabe &x);
 
 // Hands the first "Rechnung…"/"Invoice…" PDF of the e-mail folder, with subject
@@ -52,7 +54,8 @@ void RechnungMailen(int firma, int kunde, const QString &betreff, const TEmailDa
 // PDF: ex_7 when nothing was produced (the invoice has no rows), else sm_46 +
 // the folder text as entered.
 void PdfErzeugen(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr);
-void RechnungPerMail(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr, int kunde);
+void RechnungPerMail(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr,
+                     int kunde);
 
 // ---- electronic invoices ---------------------------------------------------------
 // The e-invoice library builds on this one, so it comes in through two seams that
@@ -65,8 +68,8 @@ extern std::function<void(const TEinstellungen &einstellungen, const QString &pd
     ERechnungEinbetten;
 // Writes the invoice as XRechnung into the file and returns the path written;
 // on failure no file is left.
-extern std::function<QString(const TEinstellungen &einstellungen, const QString &xmlDatei, int firma, int periode_re,
-                             int rechnung_nr)>
+extern std::function<QString(const TEinstellungen &einstellungen, const QString &xmlDatei, int firma,
+                             int periode_re, int rechnung_nr)>
     XRechnungAusgeben;
 
 // What the seams throw when data the rules require is missing: text() names every
@@ -81,8 +84,8 @@ struct ERechnungUnvollstaendig : TvxError {
 // no e-invoice data. True when every file was embedded; false also when the
 // setting is off or the seam unset.
 enum class TPdfZweck { Ablage, Email };
-bool ERechnungEinbettenWennGewaehlt(const TEinstellungen &einstellungen, const QStringList &pdfDateien, int firma,
-                                    int periode_re, int rechnung_nr, TPdfZweck zweck);
+bool ERechnungEinbettenWennGewaehlt(const TEinstellungen &einstellungen, const QStringList &pdfDateien,
+                                    int firma, int periode_re, int rechnung_nr, TPdfZweck zweck);
 
 // The XRechnung beside the filed PDF: PdfDateiname with ".xml" for ".pdf".
 QString XRechnungDateiname(const QString &ordner, int periode_re, int rechnung_nr);

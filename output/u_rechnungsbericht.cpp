@@ -39,7 +39,7 @@ constexpr double kMwstLinks[4] = {178.065, 132.557, 87.048, 41.539};
 
 // one-line header texts that must stay in their box: the customer-data panel,
 // the address window, the note
-const char *const kEinpassen[] = {"ppDBText2", "ppDBText11", "ppDBText12", "ppDBText3",  "ppDBText1",
+const char *const kEinpassen[] = {"ppDBText2",  "ppDBText11", "ppDBText12", "ppDBText3", "ppDBText1",
                                   "ppDBText23", "ppDBText7",  "ppDBText8",  "ppDBText9", "ppDBText5"};
 
 bool leer(const QVariant &v) { return v.toString().trimmed().isEmpty(); }
@@ -143,7 +143,9 @@ TRechnungsbericht::TRechnungsbericht(const TBerichtsart &art) : m_art(art)
     rp_rechnung.onStart = [this] { rp_rechnungBeforePrint(); };
     rp_rechnung.band(QStringLiteral("ppHeaderBand1")).beforePrint = [this] { ppHeaderBand1BeforePrint(); };
     rp_rechnung.band(QStringLiteral("ppDetailBand1")).beforePrint = [this] { ppDetailBand1BeforePrint(); };
-    rp_rechnung.band(QStringLiteral("ppGroupFooterBand5")).beforePrint = [this] { ppGroupFooterBand5BeforePrint(); };
+    rp_rechnung.band(QStringLiteral("ppGroupFooterBand5")).beforePrint = [this] {
+        ppGroupFooterBand5BeforePrint();
+    };
     rp_rechnung.band(QStringLiteral("ppSummaryBand1")).beforePrint = [this] { ppSummaryBand1BeforePrint(); };
     rp_rechnung.band(QStringLiteral("ppFooterBand1")).beforePrint = [this] { ppFooterBand1BeforePrint(); };
     rp_rechnung.band(QStringLiteral("ppZahlteilBand")).beforePrint = [this] { ppZahlteilBeforePrint(); };
@@ -171,31 +173,36 @@ TRechnungsbericht::~TRechnungsbericht() { schliessen(); }
 
 QString TRechnungsbericht::rechnungSql(const QString &t, bool mitSession)
 {
-    QString sql = QStringLiteral(
-        "SELECT %1.*, %1.Preis*1 AS PreisU,\n"
-        "  Artikelstamm.Name_AR, Artikelstamm.Einheit, Artikelstamm.Beschreibung_AR, Artikelstamm.MWST,\n"
-        "  Artikelstamm.Skontofaehig, Artikelstamm.Bildpfad, Artikelstamm.BildAufRechnung,\n"
-        "  Artikelstamm.Sonstiges1, Artikelstamm.Sonstiges2, Artikelstamm.Sonstiges3, Artikelstamm.Sonstiges4,\n"
-        "  Artikelstamm.Sonstiges5,\n"
-        "  KS.TelefonPrivat, KS.EMail1, KS.UIDNummer, KS.Steuernummer, KS.Skontotage, KS.Nettotage,\n"
-        "  KS.Skontoprozent, KS.MWST AS MWST_Faehig, KS.Name_KU, KS.Zusatzname_KU,\n"
-        "  KS.Strasse_Hnr AS Kunden_Strasse, KS.PLZ AS Kunden_PLZ, KS.Ort AS Kunden_Ort, KS.Land AS Kunden_Land,\n"
-        "  KS.InnerGemLieferung, KS.Sonstiges1 AS KuSonstiges1, KS.Sonstiges2 AS KuSonstiges2,\n"
-        "  KS.Sonstiges3 AS KuSonstiges3, KS.Sonstiges4 AS KuSonstiges4, KS.Sonstiges5 AS KuSonstiges5,\n"
-        "  KS.Anrede, KS.Titel, KS.Zahlschein,\n"
-        "  Firmenstamm.Anschrift_FI, Firmenstamm.Name_FI, Firmenstamm.Fusstext1, Firmenstamm.Fusstext2,\n"
-        "  Firmenstamm.Fusstext3, Firmenstamm.Fusstext4, Firmenstamm.Bankleitzahl, Firmenstamm.Bankkontonummer,\n"
-        "  Firmenstamm.Strasse_FI, Firmenstamm.PLZ_FI, Firmenstamm.Ort_FI, Firmenstamm.Land_FI,\n"
-        "  Firmenstamm.IBAN_FI, Firmenstamm.BIC_FI\n"
-        "FROM %1, Firmenstamm, Artikelstamm, Kundenstamm AS KS\n"
-        "WHERE %1.Firma = :pfirma AND %1.Periode_re = :pperiode_re AND %1.Rechnung_nr = :prechnung_nr\n"
-        "  AND Firmenstamm.Firma = %1.Firma AND Artikelstamm.Artikel = %1.Artikel\n"
-        "  AND KS.Firma = %1.Firma AND KS.Kunde = %1.Kunde\n")
-                      .arg(t);
+    QString sql =
+        QStringLiteral(
+            "SELECT %1.*, %1.Preis*1 AS PreisU,\n"
+            "  Artikelstamm.Name_AR, Artikelstamm.Einheit, Artikelstamm.Beschreibung_AR, Artikelstamm.MWST,\n"
+            "  Artikelstamm.Skontofaehig, Artikelstamm.Bildpfad, Artikelstamm.BildAufRechnung,\n"
+            "  Artikelstamm.Sonstiges1, Artikelstamm.Sonstiges2, Artikelstamm.Sonstiges3, "
+            "Artikelstamm.Sonstiges4,\n"
+            "  Artikelstamm.Sonstiges5,\n"
+            "  KS.TelefonPrivat, KS.EMail1, KS.UIDNummer, KS.Steuernummer, KS.Skontotage, KS.Nettotage,\n"
+            "  KS.Skontoprozent, KS.MWST AS MWST_Faehig, KS.Name_KU, KS.Zusatzname_KU,\n"
+            "  KS.Strasse_Hnr AS Kunden_Strasse, KS.PLZ AS Kunden_PLZ, KS.Ort AS Kunden_Ort, KS.Land AS "
+            "Kunden_Land,\n"
+            "  KS.InnerGemLieferung, KS.Sonstiges1 AS KuSonstiges1, KS.Sonstiges2 AS KuSonstiges2,\n"
+            "  KS.Sonstiges3 AS KuSonstiges3, KS.Sonstiges4 AS KuSonstiges4, KS.Sonstiges5 AS KuSonstiges5,\n"
+            "  KS.Anrede, KS.Titel, KS.Zahlschein,\n"
+            "  Firmenstamm.Anschrift_FI, Firmenstamm.Name_FI, Firmenstamm.Fusstext1, Firmenstamm.Fusstext2,\n"
+            "  Firmenstamm.Fusstext3, Firmenstamm.Fusstext4, Firmenstamm.Bankleitzahl, "
+            "Firmenstamm.Bankkontonummer,\n"
+            "  Firmenstamm.Strasse_FI, Firmenstamm.PLZ_FI, Firmenstamm.Ort_FI, Firmenstamm.Land_FI,\n"
+            "  Firmenstamm.IBAN_FI, Firmenstamm.BIC_FI\n"
+            "FROM %1, Firmenstamm, Artikelstamm, Kundenstamm AS KS\n"
+            "WHERE %1.Firma = :pfirma AND %1.Periode_re = :pperiode_re AND %1.Rechnung_nr = :prechnung_nr\n"
+            "  AND Firmenstamm.Firma = %1.Firma AND Artikelstamm.Artikel = %1.Artikel\n"
+            "  AND KS.Firma = %1.Firma AND KS.Kunde = %1.Kunde\n")
+            .arg(t);
     if (mitSession)
         sql += QStringLiteral("  AND %1.Benutzersession = :psession\n").arg(t);
-    sql += QStringLiteral("ORDER BY %1.Firma, %1.Periode_re, %1.Rechnung_nr, %1.Periode_ls, %1.Lieferschein_nr,\n"
-                          "  %1.Periode_au, %1.Auftrag_nr, %1.Position_X")
+    sql += QStringLiteral(
+               "ORDER BY %1.Firma, %1.Periode_re, %1.Rechnung_nr, %1.Periode_ls, %1.Lieferschein_nr,\n"
+               "  %1.Periode_au, %1.Auftrag_nr, %1.Position_X")
                .arg(t);
     return sql;
 }
@@ -217,17 +224,20 @@ void TRechnungsbericht::layoutAufbauen()
     Band &h = r.addBand(BandKind::PageHeader, QStringLiteral("ppHeaderBand1"), 116.4);
     h.dynamicHeight = true;
     h.addPicture(QStringLiteral("im_kopf"), {20.1, 0, 112.7, 42.9});
-    Element &kopf = h.addRichText(QStringLiteral("me_firmenkopf"), {134.9, 0, 68.5, 45.8}, QStringLiteral("Anschrift_FI"),
-                                  false);
+    Element &kopf = h.addRichText(QStringLiteral("me_firmenkopf"), {134.9, 0, 68.5, 45.8},
+                                  QStringLiteral("Anschrift_FI"), false);
     Q_UNUSED(kopf);
-    Element &kurz = h.addDataText(QStringLiteral("ed_firma_kurz"), {20.0, 43.5, 112.7, 3.6}, QStringLiteral("Name_FI"));
+    Element &kurz =
+        h.addDataText(QStringLiteral("ed_firma_kurz"), {20.0, 43.5, 112.7, 3.6}, QStringLiteral("Name_FI"));
     kurz.font.setPointSizeF(8);
     kurz.font.setUnderline(true);
 
-    Element &panel = h.addShape(QStringLiteral("sh_kundendaten"), ElementKind::Rect, {135.2, 47.6, 68.3, 24.1});
+    Element &panel =
+        h.addShape(QStringLiteral("sh_kundendaten"), ElementKind::Rect, {135.2, 47.6, 68.3, 24.1});
     panel.fillColor = QColor(233, 231, 226);
     panel.penColor = QColor(233, 231, 226);
-    fett(h.addLabel(QStringLiteral("rlbl_kundendaten"), {136.5, 48.4, 60, 4.2}, QStringLiteral("Kundendaten")));
+    fett(h.addLabel(QStringLiteral("rlbl_kundendaten"), {136.5, 48.4, 60, 4.2},
+                    QStringLiteral("Kundendaten")));
     h.addLabel(QStringLiteral("rlbl_kunde"), {136.5, 53.4, 21, 4.2}, QStringLiteral("Kunden Nr.:"));
     h.addDataText(QStringLiteral("ppDBText2"), {158.0, 53.4, 45, 4.2}, QStringLiteral("Kunde"));
     h.addLabel(QStringLiteral("rlbl_telefon"), {136.5, 57.7, 21, 4.2}, QStringLiteral("Telefon:"));
@@ -247,9 +257,11 @@ void TRechnungsbericht::layoutAufbauen()
     h.addLabel(QStringLiteral("rlbl_bearbeiter2_re"), {136.5, 73.8, 20, 4.2}, QStringLiteral("Bearbeiter:"));
     rechts(h.addLabel(QStringLiteral("lbl_bearbeiter_re"), {156.6, 73.8, 46.8, 4.2}, QString()));
     h.addLabel(QStringLiteral("rlbl_datum"), {136.5, 78.1, 30, 4.2}, QStringLiteral("Datum:"));
-    rechts(h.addSystemVar(QStringLiteral("ppSystemVariable1"), {185.7, 78.1, 17.7, 4.2}, SystemVar::PrintDate, kDatum));
+    rechts(h.addSystemVar(QStringLiteral("ppSystemVariable1"), {185.7, 78.1, 17.7, 4.2}, SystemVar::PrintDate,
+                          kDatum));
     // service period: not printed by this document
-    Element &lzr = h.addLabel(QStringLiteral("rlbl_lzr"), {136.5, 82.4, 32, 4.2}, QStringLiteral("Leistungszeitraum:"));
+    Element &lzr =
+        h.addLabel(QStringLiteral("rlbl_lzr"), {136.5, 82.4, 32, 4.2}, QStringLiteral("Leistungszeitraum:"));
     lzr.visible = false;
     Element &lzrText = rechts(h.addDataText(QStringLiteral("ppDBText19"), {169.1, 82.4, 34.4, 4.2},
                                             QStringLiteral("Leistungszeitraum")));
@@ -259,11 +271,14 @@ void TRechnungsbericht::layoutAufbauen()
                                     QStringLiteral("Rechnung Nr."));
     nrCaption.font.setPointSizeF(12);
     fett(nrCaption);
-    Element &nr = h.addDataText(QStringLiteral("ppDBText4"), {54.8, 88.5, 40, 5.2}, QStringLiteral("Rechnung_nr"));
+    Element &nr =
+        h.addDataText(QStringLiteral("ppDBText4"), {54.8, 88.5, 40, 5.2}, QStringLiteral("Rechnung_nr"));
     nr.font.setPointSizeF(12);
     fett(nr);
-    h.addLabel(QStringLiteral("rlbl_rechnungsdatum"), {136.5, 89.2, 32, 4.2}, QStringLiteral("Rechnungsdatum:"));
-    rechts(h.addDataText(QStringLiteral("ppDBText10"), {169.1, 89.2, 34.4, 4.2}, QStringLiteral("Rechnungsdatum"), kDatum));
+    h.addLabel(QStringLiteral("rlbl_rechnungsdatum"), {136.5, 89.2, 32, 4.2},
+               QStringLiteral("Rechnungsdatum:"));
+    rechts(h.addDataText(QStringLiteral("ppDBText10"), {169.1, 89.2, 34.4, 4.2},
+                         QStringLiteral("Rechnungsdatum"), kDatum));
     h.addDataText(QStringLiteral("ppDBText5"), {20.0, 94.2, 114, 4.2}, QStringLiteral("Hinweis"));
 
     Region &kt = h.addRegion(QStringLiteral("reg_kopftext"), {17.5, 99.0, 176.7, 5.2});
@@ -271,11 +286,13 @@ void TRechnungsbericht::layoutAufbauen()
 
     Region &fb = h.addRegion(QStringLiteral("reg_feldbezeichnung"), {17.5, 105.0, 188.1, 9.3});
     fb.shiftRelativeTo = &kt;
-    Element &bar = fb.addShape(QStringLiteral("rr_feldbezeichnung"), ElementKind::RoundRect, {20.1, 106.6, 183.4, 6.9});
+    Element &bar =
+        fb.addShape(QStringLiteral("rr_feldbezeichnung"), ElementKind::RoundRect, {20.1, 106.6, 183.4, 6.9});
     bar.fillColor = QColor(192, 192, 192);
     bar.penColor = QColor(192, 192, 192);
     bar.cornerRadius = 1.5;
-    auto caption = [&](const char *name, double left, double width, const char *text, bool right) -> Element & {
+    auto caption = [&](const char *name, double left, double width, const char *text,
+                       bool right) -> Element & {
         Element &e = fb.addLabel(QLatin1String(name), {left, 108.0, width, 4.2}, QString::fromUtf8(text));
         fett(e);
         if (right)
@@ -298,9 +315,9 @@ void TRechnungsbericht::layoutAufbauen()
     }
 
     // ---- groups: only the invoice number has content
-    const char *gruppen[7][2] = {{"Firma", "7"},           {"Periode_re", "6"}, {"Rechnung_nr", "5"},
-                                 {"Periode_ls", "4"},      {"Lieferschein_nr", "3"},
-                                 {"Periode_au", "2"},      {"Auftrag_nr", "1"}};
+    const char *gruppen[7][2] = {{"Firma", "7"},      {"Periode_re", "6"},      {"Rechnung_nr", "5"},
+                                 {"Periode_ls", "4"}, {"Lieferschein_nr", "3"}, {"Periode_au", "2"},
+                                 {"Auftrag_nr", "1"}};
     for (const auto &g : gruppen) {
         Group &grp = r.addGroup(QLatin1String(g[0]), QLatin1String(g[0]),
                                 QStringLiteral("ppGroupHeaderBand") + QLatin1String(g[1]),
@@ -317,14 +334,20 @@ void TRechnungsbericht::layoutAufbauen()
     det.keepTogether = true;
     fett(det.addDataText(QStringLiteral("ppDBText13"), {21.4, 1.0, 32.0, 4.2}, QStringLiteral("Artikel")));
     // a long name wraps inside its column instead of running into the quantity
-    Element &name = det.addMemo(QStringLiteral("fe_name_ar"), {54.0, 1.0, 62.4, 4.2}, QStringLiteral("Name_AR"), true);
+    Element &name =
+        det.addMemo(QStringLiteral("fe_name_ar"), {54.0, 1.0, 62.4, 4.2}, QStringLiteral("Name_AR"), true);
     fett(name);
-    rechts(det.addDataText(QStringLiteral("ppDBText14"), {122.8, 1.0, 16.1, 4.2}, QStringLiteral("Menge"), kBetrag));
+    rechts(det.addDataText(QStringLiteral("ppDBText14"), {122.8, 1.0, 16.1, 4.2}, QStringLiteral("Menge"),
+                           kBetrag));
     det.addDataText(QStringLiteral("ppDBText15"), {141.3, 1.0, 9.3, 4.2}, QStringLiteral("Einheit"));
-    rechts(det.addDataText(QStringLiteral("ppDBText16"), {150.8, 1.0, 16.9, 4.2}, QStringLiteral("PreisU"), kBetrag));
-    rechts(det.addDataText(QStringLiteral("ed_rabatt_re"), {168.0, 1.0, 12.4, 4.2}, QStringLiteral("Rabatt"), kProzent));
-    rechts(det.addDataText(QStringLiteral("lbl_detailbetrag"), {180.7, 1.0, 21.2, 4.2}, QStringLiteral("Betrag"), kBetrag));
-    Element &klasse = det.addDataText(QStringLiteral("ppDBText18"), {182.0, 1.0, 8.0, 4.2}, QStringLiteral("MWST"));
+    rechts(det.addDataText(QStringLiteral("ppDBText16"), {150.8, 1.0, 16.9, 4.2}, QStringLiteral("PreisU"),
+                           kBetrag));
+    rechts(det.addDataText(QStringLiteral("ed_rabatt_re"), {168.0, 1.0, 12.4, 4.2}, QStringLiteral("Rabatt"),
+                           kProzent));
+    rechts(det.addDataText(QStringLiteral("lbl_detailbetrag"), {180.7, 1.0, 21.2, 4.2},
+                           QStringLiteral("Betrag"), kBetrag));
+    Element &klasse =
+        det.addDataText(QStringLiteral("ppDBText18"), {182.0, 1.0, 8.0, 4.2}, QStringLiteral("MWST"));
     klasse.visible = false; // VAT-class column, not printed
 
     Region &text = d.addRegion(QStringLiteral("reg_text"), {54.0, 6.4, 148.2, 4.4});
@@ -334,12 +357,14 @@ void TRechnungsbericht::layoutAufbauen()
     Region &besch = d.addRegion(QStringLiteral("reg_artikelbeschreibung"), {53.7, 11.6, 148.4, 6.3});
     besch.shiftRelativeTo = &text;
     besch.keepTogether = true;
-    besch.addRichText(QStringLiteral("fe_beschreibung_ar"), {53.7, 11.6, 148.4, 4.2}, QStringLiteral("Beschreibung_AR"), true);
+    besch.addRichText(QStringLiteral("fe_beschreibung_ar"), {53.7, 11.6, 148.4, 4.2},
+                      QStringLiteral("Beschreibung_AR"), true);
 
     Region &zus = d.addRegion(QStringLiteral("reg_zusatztext"), {53.7, 18.5, 148.2, 6.3});
     zus.shiftRelativeTo = &besch;
     zus.keepTogether = true;
-    zus.addRichText(QStringLiteral("ppDBRichText1"), {53.7, 18.5, 148.2, 4.2}, QStringLiteral("Zusatztext1"), true);
+    zus.addRichText(QStringLiteral("ppDBRichText1"), {53.7, 18.5, 148.2, 4.2}, QStringLiteral("Zusatztext1"),
+                    true);
 
     // the picture stands in the left column under the position and its texts
     Region &bild = d.addRegion(QStringLiteral("reg_bild"), {19.8, 27.0, 33.1, 20.4});
@@ -354,25 +379,31 @@ void TRechnungsbericht::layoutAufbauen()
     s.dynamicHeight = true;
     Region &k = s.addRegion(QStringLiteral("reg_keeptogether"), {17.5, 0, 188.1, 22.0});
     k.keepTogether = true;
-    Element &frame = k.addShape(QStringLiteral("rr_summen"), ElementKind::RoundRect, {20.1, 1.3, 183.4, 13.5});
+    Element &frame =
+        k.addShape(QStringLiteral("rr_summen"), ElementKind::RoundRect, {20.1, 1.3, 183.4, 13.5});
     frame.fillColor = Qt::white;
     frame.penColor = QColor(128, 128, 128);
     frame.cornerRadius = 2.0;
     k.addLabel(QStringLiteral("rlbl_netto"), {157.4, 4.0, 12.0, 4.2}, QStringLiteral("Netto "));
-    rechts(inBereich(k, s.addSum(QStringLiteral("sum_netto_betrag"), {169.9, 4.0, 32.0, 4.2}, QStringLiteral("Betrag"),
-                                 kBetrag, QStringLiteral("Rechnung_nr"))));
+    rechts(inBereich(k, s.addSum(QStringLiteral("sum_netto_betrag"), {169.9, 4.0, 32.0, 4.2},
+                                 QStringLiteral("Betrag"), kBetrag, QStringLiteral("Rechnung_nr"))));
     for (int c = 0; c < 4; ++c) {
-        k.addLabel(klassenName("rlbl_netto_", c), {kSlotLinks[c][0], 4.0, 14.6, 4.2}, QStringLiteral("Netto"));
+        k.addLabel(klassenName("rlbl_netto_", c), {kSlotLinks[c][0], 4.0, 14.6, 4.2},
+                   QStringLiteral("Netto"));
         rechts(inBereich(k, s.addSum(klassenName("sum_betrag_", c), {kSlotLinks[c][1], 4.0, 28.8, 4.2},
-                        QStringLiteral("Betrag_") + gross(c), kBetrag,
-                        QStringLiteral("Rechnung_nr"))));
+                                     QStringLiteral("Betrag_") + gross(c), kBetrag,
+                                     QStringLiteral("Rechnung_nr"))));
         k.addLabel(klassenName("rlbl_mwst_", c), {kSlotLinks[c][0], 8.5, 14.6, 4.2},
                    QStringLiteral("MWST ") + gross(c));
-        rechts(inBereich(k, s.addVariable(klassenName("var_mwst_", c), {kMwstLinks[c], 8.5, 23.8, 4.2}, kBetrag)));
+        rechts(inBereich(
+            k, s.addVariable(klassenName("var_mwst_", c), {kMwstLinks[c], 8.5, 23.8, 4.2}, kBetrag)));
     }
-    fett(k.addLabel(QStringLiteral("rlbl_gesamtbetrag"), {136.0, 15.6, 34.0, 4.4}, QStringLiteral("Gesamtbetrag")));
-    fett(rechts(inBereich(k, s.addVariable(QStringLiteral("var_gesamtbetrag"), {171.5, 15.6, 30.4, 4.4}, kBetrag))));
-    Element &dl = k.addShape(QStringLiteral("ln_gesamtbetrag"), ElementKind::DoubleLine, {134.9, 20.4, 68.5, 0});
+    fett(k.addLabel(QStringLiteral("rlbl_gesamtbetrag"), {136.0, 15.6, 34.0, 4.4},
+                    QStringLiteral("Gesamtbetrag")));
+    fett(rechts(
+        inBereich(k, s.addVariable(QStringLiteral("var_gesamtbetrag"), {171.5, 15.6, 30.4, 4.4}, kBetrag))));
+    Element &dl =
+        k.addShape(QStringLiteral("ln_gesamtbetrag"), ElementKind::DoubleLine, {134.9, 20.4, 68.5, 0});
     dl.penWidth = 0.25;
     // GiroCode under the totals: the band grows by it, so it never covers the
     // totals nor, through the page break, the footer
@@ -380,7 +411,8 @@ void TRechnungsbericht::layoutAufbauen()
     giro.keepTogether = true;
     giro.visible = false;
     giro.addElement(QStringLiteral("qr_girocode"), ElementKind::QrCode, {20.1, 24.0, 26.0, 26.0});
-    Element &giroText = giro.addLabel(QStringLiteral("lbl_girocode"), {48.6, 24.0, 60.0, 4.2}, QStringLiteral("Zahlen mit Code"));
+    Element &giroText = giro.addLabel(QStringLiteral("lbl_girocode"), {48.6, 24.0, 60.0, 4.2},
+                                      QStringLiteral("Zahlen mit Code"));
     giroText.font.setPointSizeF(8);
     s.height = 52.0; // keeps the designed 1 mm below the totals when the code is hidden
 
@@ -428,7 +460,8 @@ void TRechnungsbericht::zahlteilAufbauen()
     };
     linie("ln_zt_trennung", {0, 0, 210, 0});
     linie("ln_zt_empfang", {62, 0, 0, 105});
-    Element &schere = z.addLabel(QStringLiteral("lbl_zt_schere"), {6.0, -1.6, 5.0, 4.0}, QString(QChar(0x2702)));
+    Element &schere =
+        z.addLabel(QStringLiteral("lbl_zt_schere"), {6.0, -1.6, 5.0, 4.0}, QString(QChar(0x2702)));
     schere.font = QFont(QStringLiteral("DejaVu Sans"));
     schere.font.setPointSizeF(9);
     schere.alignment = Qt::AlignHCenter;
@@ -451,8 +484,8 @@ void TRechnungsbericht::zahlteilAufbauen()
             k.shiftRelativeTo = vorher;
             k.top = vorher->top + vorher->height + abstand;
         }
-        Element &w = schrift(z.addMemo(QLatin1String(wert), {x, k.top + k.height, breite, wertPt * 0.3528 * 1.2},
-                                       QString(), true),
+        Element &w = schrift(z.addMemo(QLatin1String(wert),
+                                       {x, k.top + k.height, breite, wertPt * 0.3528 * 1.2}, QString(), true),
                              wertPt, false);
         w.shiftRelativeTo = &k;
         vorher = &w;
@@ -529,8 +562,9 @@ void TRechnungsbericht::textfelderAnbinden()
     if (Element *e = r.findElement(QStringLiteral("dt_leistungsdatum")))
         e->onGetText = [&r](QString &t) {
             const QVariant lz = r.value(QStringLiteral("Leistungszeitraum"));
-            const QString text = lz.metaType().id() == QMetaType::QDateTime ? formatValue(lz, QStringLiteral("dd.mm.yyyy"))
-                                                                            : lz.toString().trimmed();
+            const QString text = lz.metaType().id() == QMetaType::QDateTime
+                                     ? formatValue(lz, QStringLiteral("dd.mm.yyyy"))
+                                     : lz.toString().trimmed();
             if (!leeresDatum(lz) && !text.isEmpty())
                 t = text;
         };
@@ -538,11 +572,12 @@ void TRechnungsbericht::textfelderAnbinden()
     if (Element *e = r.findElement(QStringLiteral("dt_absender")))
         e->onGetText = [&r](QString &t) {
             QStringList teile;
-            for (const QString &s : {r.value(QStringLiteral("Name_FI")).toString().trimmed(),
-                                     r.value(QStringLiteral("Strasse_FI")).toString().trimmed(),
-                                     (r.value(QStringLiteral("PLZ_FI")).toString().trimmed() + QLatin1Char(' ')
-                                      + r.value(QStringLiteral("Ort_FI")).toString().trimmed())
-                                         .trimmed()})
+            for (const QString &s :
+                 {r.value(QStringLiteral("Name_FI")).toString().trimmed(),
+                  r.value(QStringLiteral("Strasse_FI")).toString().trimmed(),
+                  (r.value(QStringLiteral("PLZ_FI")).toString().trimmed() + QLatin1Char(' ')
+                   + r.value(QStringLiteral("Ort_FI")).toString().trimmed())
+                      .trimmed()})
                 if (!s.isEmpty())
                     teile << s;
             t = teile.join(QStringLiteral(" · "));
@@ -560,7 +595,8 @@ void TRechnungsbericht::textfelderAnbinden()
                 if (!leeresDatum(ab))
                     bis = ab.toDateTime().addDays(tage);
             }
-            t = leeresDatum(bis) ? txt("ei_24") : txt("ei_23") + formatValue(bis, QStringLiteral("dd.mm.yyyy"));
+            t = leeresDatum(bis) ? txt("ei_24")
+                                 : txt("ei_23") + formatValue(bis, QStringLiteral("dd.mm.yyyy"));
         };
 }
 
@@ -675,8 +711,8 @@ void TRechnungsbericht::rp_rechnungBeforePrint()
     // the company's logo
     Element &logo = r.element(QStringLiteral("im_kopf"));
     try {
-        logo.pictureMode = einstellungen.bildEinsZuEins ? PictureMode::OwnSize
-                                                                                    : PictureMode::StretchKeepAspect;
+        logo.pictureMode =
+            einstellungen.bildEinsZuEins ? PictureMode::OwnSize : PictureMode::StretchKeepAspect;
         logo.visible = false;
         logo.picture = QImage();
         TFirmenDaten firma;
@@ -764,7 +800,8 @@ void TRechnungsbericht::ppDetailBand1BeforePrint()
     Element &name = r.element(QStringLiteral("fe_name_ar"));
     name.field = QStringLiteral("Name_AR");
     r.element(QStringLiteral("fe_beschreibung_ar")).field = QStringLiteral("Beschreibung_AR");
-    r.region(QStringLiteral("reg_artikelbeschreibung")).visible = !richLeer(r.value(QStringLiteral("Beschreibung_AR")));
+    r.region(QStringLiteral("reg_artikelbeschreibung")).visible =
+        !richLeer(r.value(QStringLiteral("Beschreibung_AR")));
     if (!leer(r.value(QStringLiteral("ArtikelName"))))
         name.field = QStringLiteral("ArtikelName");
     r.region(QStringLiteral("reg_zusatztext")).visible = !richLeer(r.value(QStringLiteral("Zusatztext1")));
@@ -784,10 +821,9 @@ void TRechnungsbericht::ppGroupFooterBand5BeforePrint()
     gesamtVar.value = 0.0;
     // the class blocks at home and hidden
     auto block = [&](int c) {
-        return std::array<Element *, 4>{&r.element(klassenName("rlbl_netto_", c)),
-                                        &r.element(klassenName("sum_betrag_", c)),
-                                        &r.element(klassenName("rlbl_mwst_", c)),
-                                        &r.element(klassenName("var_mwst_", c))};
+        return std::array<Element *, 4>{
+            &r.element(klassenName("rlbl_netto_", c)), &r.element(klassenName("sum_betrag_", c)),
+            &r.element(klassenName("rlbl_mwst_", c)), &r.element(klassenName("var_mwst_", c))};
     };
     auto setzeSlot = [&](int c, int slot) {
         const auto b = block(c);
@@ -817,7 +853,8 @@ void TRechnungsbericht::ppGroupFooterBand5BeforePrint()
         // VAT captions with their rates
         for (int c = 0; c < 4; ++c)
             r.element(klassenName("rlbl_mwst_", c)).text =
-                MwStKuerzel + QLatin1Char(' ') + formatNumber(s.satz[size_t(c)], QStringLiteral(",0.00%;-,0.00%"));
+                MwStKuerzel + QLatin1Char(' ')
+                + formatNumber(s.satz[size_t(c)], QStringLiteral(",0.00%;-,0.00%"));
         // 3.2-3.3
         for (int c = 0; c < 4; ++c)
             if (s.klasse[size_t(c)] != 0)
@@ -843,10 +880,13 @@ void TRechnungsbericht::ppGroupFooterBand5BeforePrint()
         const bool da = mwstFaehig && s.klasse[size_t(c)] != 0;
         if (Element *l = r.findElement(klassenName("lbl_din_mwst_", c))) {
             l->visible = da;
-            l->text = QString(zeile)
-                          .replace(QLatin1String("%1"), formatNumber(s.satz[size_t(c)], QStringLiteral(",0.##")) + QStringLiteral(" %"))
-                          .replace(QLatin1String("%2"), MwStKuerzel)
-                          .replace(QLatin1String("%3"), formatNumber(s.klasse[size_t(c)], QStringLiteral(",0.00;-,0.00")));
+            l->text =
+                QString(zeile)
+                    .replace(QLatin1String("%1"),
+                             formatNumber(s.satz[size_t(c)], QStringLiteral(",0.##")) + QStringLiteral(" %"))
+                    .replace(QLatin1String("%2"), MwStKuerzel)
+                    .replace(QLatin1String("%3"),
+                             formatNumber(s.klasse[size_t(c)], QStringLiteral(",0.00;-,0.00")));
         }
         if (Element *v = r.findElement(klassenName("var_din_mwst_", c))) {
             v->visible = da;
@@ -925,7 +965,8 @@ void TRechnungsbericht::zahlcodeSetzen(double gesamt)
         QStringList fehlt;
         for (const QString &label : std::as_const(m_zahlcode.fehlt))
             fehlt << txt(label.toLatin1().constData());
-        const QString text = txt("zt_11").arg(e.rechnung_nr) + QStringLiteral("\n- ") + fehlt.join(QStringLiteral("\n- "));
+        const QString text =
+            txt("zt_11").arg(e.rechnung_nr) + QStringLiteral("\n- ") + fehlt.join(QStringLiteral("\n- "));
         ProtokollSchreiben(Bearbeiter, text.simplified().left(150), Clock::now());
         Dialogs::instance().warning(text);
     }
@@ -939,8 +980,11 @@ void TRechnungsbericht::zahlcodeSetzen(double gesamt)
         return;
     const Zahlcode::QrRechnung &q = m_zahlcode.qr;
     const QString heimat = q.glaeubiger.land;
-    const auto setze = [&](const char *name, const QString &text) { r.element(QLatin1String(name)).text = text; };
-    const QString konto = Zahlcode::IbanGruppiert(q.iban) + QLatin1Char('\n') + anschrift(q.glaeubiger, heimat);
+    const auto setze = [&](const char *name, const QString &text) {
+        r.element(QLatin1String(name)).text = text;
+    };
+    const QString konto =
+        Zahlcode::IbanGruppiert(q.iban) + QLatin1Char('\n') + anschrift(q.glaeubiger, heimat);
     const QString referenz = Zahlcode::ReferenzGruppiert(q.referenz);
     const QString schuldner = anschrift(q.schuldner, heimat);
     setze("lbl_zt_empfangsschein", txt("zt_1"));
@@ -1018,7 +1062,8 @@ void TRechnungsbericht::ppSummaryBand1BeforePrint()
 {
     Report &r = rp_rechnung;
     r.region(QStringLiteral("reg_gutschrift_anmerkung")).visible = gutschrift;
-    r.region(QStringLiteral("reg_innergemLieferung")).visible = r.value(QStringLiteral("InnerGemLieferung")).toInt() == 1;
+    r.region(QStringLiteral("reg_innergemLieferung")).visible =
+        r.value(QStringLiteral("InnerGemLieferung")).toInt() == 1;
 }
 
 void TRechnungsbericht::ppFooterBand1BeforePrint()

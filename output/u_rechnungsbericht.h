@@ -29,7 +29,6 @@ struct TBerichtsart {
     bool vorschau = false;
 };
 
-
 class TRechnungsbericht {
 public:
     explicit TRechnungsbericht(const TBerichtsart &art = {});

@@ -21,7 +21,8 @@ namespace {
 // Stored amounts of a row that change sign; a null becomes 0.
 QStringList negierteFelder()
 {
-    QStringList f{QStringLiteral("Menge"), QStringLiteral("Rechnungsbetrag"), QStringLiteral("Rechnungsbetrag_Bezahlt")};
+    QStringList f{QStringLiteral("Menge"), QStringLiteral("Rechnungsbetrag"),
+                  QStringLiteral("Rechnungsbetrag_Bezahlt")};
     for (int i = 1; i <= 30; ++i)
         f << QStringLiteral("Menge%1").arg(i);
     for (const char *m : {"A", "B", "C", "D"}) {
@@ -75,8 +76,9 @@ int StornoSchreiben(int firma, int periode_re, int rechnung_nr)
             spalten << r.fieldName(i);
             platz << QStringLiteral("?");
         }
-        QSqlQuery ins = prepareQuery(db, QStringLiteral("INSERT INTO Artikelpositionen (%1) VALUES (%2)")
-                                             .arg(spalten.join(QStringLiteral(", ")), platz.join(QStringLiteral(", "))));
+        QSqlQuery ins =
+            prepareQuery(db, QStringLiteral("INSERT INTO Artikelpositionen (%1) VALUES (%2)")
+                                 .arg(spalten.join(QStringLiteral(", ")), platz.join(QStringLiteral(", "))));
         for (int i = 0; i < r.count(); ++i)
             ins.addBindValue(r.value(i));
         execQuery(ins);

@@ -29,19 +29,22 @@
 
 const char *const SQL_qry_rechnungen_uebersicht =
     "select Artikelpositionen.Firma, Artikelpositionen.Rechnungsdatum, Artikelpositionen.Periode_re, "
-    "Artikelpositionen.Rechnung_nr, Artikelpositionen.Kunde, Artikelpositionen.Name_EKU, Kundenstamm.Name_KU, "
+    "Artikelpositionen.Rechnung_nr, Artikelpositionen.Kunde, Artikelpositionen.Name_EKU, "
+    "Kundenstamm.Name_KU, "
     "Artikelpositionen.Status, Artikelpositionen.ZahlungsStatus, Artikelpositionen.Hinweis, "
     "Artikelpositionen.Farbmarkierung, MAX(Artikelpositionen.ZahlungBis) as ZahlungBis, "
     "MAX(Artikelpositionen.Rechnungsbetrag) as Rechnungsbetrag, "
     "MAX(Artikelpositionen.Rechnungsbetrag_Bezahlt) as Rechnungsbetrag_Bezahlt, "
     "MAX(Artikelpositionen.BezahltAm) as BezahltAm, "
-    "RTRIM(LTRIM(coalesce(Artikelpositionen.Name_EKU, ''))) || RTRIM(LTRIM(coalesce(Kundenstamm.Name_KU, ''))) as KANU "
+    "RTRIM(LTRIM(coalesce(Artikelpositionen.Name_EKU, ''))) || RTRIM(LTRIM(coalesce(Kundenstamm.Name_KU, "
+    "''))) as KANU "
     "from Artikelpositionen inner join Kundenstamm on Kundenstamm.Firma = Artikelpositionen.Firma "
     "and Kundenstamm.Kunde = Artikelpositionen.Kunde "
     "where Artikelpositionen.Firma = :pfirma and Artikelpositionen.Rechnung_nr <> 0 "
     "and Artikelpositionen.Status >= 50 and Artikelpositionen.Rechnungsdatum >= :pdatum "
     "group by Artikelpositionen.Firma, Artikelpositionen.Rechnungsdatum, Artikelpositionen.Periode_re, "
-    "Artikelpositionen.Rechnung_nr, Artikelpositionen.Kunde, Artikelpositionen.Name_EKU, Artikelpositionen.Status, "
+    "Artikelpositionen.Rechnung_nr, Artikelpositionen.Kunde, Artikelpositionen.Name_EKU, "
+    "Artikelpositionen.Status, "
     "Artikelpositionen.ZahlungsStatus, Artikelpositionen.Hinweis, Artikelpositionen.Farbmarkierung, "
     "Kundenstamm.Name_KU "
     "order by Artikelpositionen.Firma, Artikelpositionen.Periode_re desc, Artikelpositionen.Rechnung_nr desc";
@@ -56,8 +59,9 @@ const QColor kPanelUnten(92, 131, 208);
 const QColor kGridHintergrund(84, 136, 194);
 
 // The marker colours in value order 1..7.
-const QColor kMarker[7] = {QColor(0, 160, 60),   QColor(255, 120, 120), QColor(255, 170, 210), QColor(150, 40, 160),
-                           QColor(210, 0, 0),    QColor(245, 210, 0),   QColor(30, 90, 230)};
+const QColor kMarker[7] = {QColor(0, 160, 60),   QColor(255, 120, 120), QColor(255, 170, 210),
+                           QColor(150, 40, 160), QColor(210, 0, 0),     QColor(245, 210, 0),
+                           QColor(30, 90, 230)};
 
 class TVerlaufPanel : public QFrame {
 public:
@@ -135,21 +139,24 @@ TUebersicht::TUebersicht(QWidget *ts_uebersicht, const TEinstellungen &einstellu
     struct Zeile {
         const char *edit, *bild, *deutsch;
     };
-    const Zeile zeilen[8] = {{"ed_markergruen", "im_gruen", "Bezahlt"},        {"ed_markerrot1", "im_hellrotl", "1 Mahnung"},
-                             {"ed_markerrot2", "im_rosal", "2 Mahnung"},       {"ed_markerrot3", "im_purpurl", "3 Mahnung"},
-                             {"ed_markerrot", "Image5", "Uneinbringbar"},     {"ed_markergelb", "Image7", "Sonstiges 1"},
-                             {"ed_markerblau", "Image10", "Sonstiges 2"},     {"ed_markerneutral", "Panel9", "Neutral"}};
+    const Zeile zeilen[8] = {
+        {"ed_markergruen", "im_gruen", "Bezahlt"},   {"ed_markerrot1", "im_hellrotl", "1 Mahnung"},
+        {"ed_markerrot2", "im_rosal", "2 Mahnung"},  {"ed_markerrot3", "im_purpurl", "3 Mahnung"},
+        {"ed_markerrot", "Image5", "Uneinbringbar"}, {"ed_markergelb", "Image7", "Sonstiges 1"},
+        {"ed_markerblau", "Image10", "Sonstiges 2"}, {"ed_markerneutral", "Panel9", "Neutral"}};
     QFont arial(QStringLiteral("Arial"));
     arial.setPointSize(9);
     for (int i = 0; i < 8; ++i) {
-        QLineEdit *ed = m_seite->findChild<QLineEdit *>(QLatin1String(zeilen[i].edit), Qt::FindDirectChildrenOnly);
+        QLineEdit *ed =
+            m_seite->findChild<QLineEdit *>(QLatin1String(zeilen[i].edit), Qt::FindDirectChildrenOnly);
         if (!ed) {
             ed = benannt(new QLineEdit(QString::fromUtf8(zeilen[i].deutsch)), zeilen[i].edit);
         }
         ed->setParent(pnl_auswahl_re);
         ed->setFrame(false);
         ed->setFont(arial);
-        ed->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; color: white; }"));
+        ed->setStyleSheet(
+            QStringLiteral("QLineEdit { border: none; background: transparent; color: white; }"));
         ed->setVisible(true);
         legenden << ed;
         auto *zeile = new QHBoxLayout;
@@ -168,7 +175,8 @@ TUebersicht::TUebersicht(QWidget *ts_uebersicht, const TEinstellungen &einstellu
             Panel9 = benannt(new QFrame(pnl_auswahl_re), "Panel9");
             Panel9->setFixedSize(16, 16);
             Panel9->setAutoFillBackground(true);
-            Panel9->setStyleSheet(QStringLiteral("QFrame#Panel9 { background: white; border: 1px solid rgb(60, 60, 60); }"));
+            Panel9->setStyleSheet(
+                QStringLiteral("QFrame#Panel9 { background: white; border: 1px solid rgb(60, 60, 60); }"));
             Panel9->setProperty("Tag", 0);
             Panel9->setToolTip(QStringLiteral("Doppelklick: Markierung der gewählten Rechnung entfernen"));
             Panel9->installEventFilter(this);
@@ -177,7 +185,8 @@ TUebersicht::TUebersicht(QWidget *ts_uebersicht, const TEinstellungen &einstellu
         links->addLayout(zeile);
     }
     links->addStretch(1);
-    rg_anzeige_re = benannt(new TRadioGroup(QStringLiteral("Rechnungen anzeigen"), pnl_auswahl_re), "rg_anzeige_re");
+    rg_anzeige_re =
+        benannt(new TRadioGroup(QStringLiteral("Rechnungen anzeigen"), pnl_auswahl_re), "rg_anzeige_re");
     rg_anzeige_re->setItems({QStringLiteral("Alle Rechnungen"), QStringLiteral("jünger als 6 Monate")});
     rg_anzeige_re->setItemIndex(1);
     // white captions on the panel; the radio marks keep their dark dot (a style
@@ -201,7 +210,8 @@ TUebersicht::TUebersicht(QWidget *ts_uebersicht, const TEinstellungen &einstellu
     auto *rl = new QVBoxLayout(rechts);
     rl->setContentsMargins(4, 4, 4, 4);
 
-    qry_rechnungen_uebersicht = new Dataset(dm_datenbank ? dm_datenbank->Datenbank_Verbindung.db() : QSqlDatabase(), this);
+    qry_rechnungen_uebersicht =
+        new Dataset(dm_datenbank ? dm_datenbank->Datenbank_Verbindung.db() : QSqlDatabase(), this);
     qry_rechnungen_uebersicht->setObjectName(QStringLiteral("qry_rechnungen_uebersicht"));
     // the summary kept by the triggers gives the lines of the grouping query without reading the positions
     qry_rechnungen_uebersicht->setSql(QString::fromLatin1(Datenbank::SQL_Uebersicht));
@@ -209,14 +219,15 @@ TUebersicht::TUebersicht(QWidget *ts_uebersicht, const TEinstellungen &einstellu
     qry_rechnungen_uebersicht->setFetchOnDemand(100);
 
     gr_rechnungen = benannt(new DataGrid(rechts), "gr_rechnungen");
-    gr_rechnungen->setDataset(qry_rechnungen_uebersicht,
-                              {{QStringLiteral("Farbmarkierung"), QStringLiteral("M"), {}, 24},
-                               {QStringLiteral("Rechnungsdatum"), QStringLiteral("Datum"), QStringLiteral("dd.mm.yyyy"), 70},
-                               {QStringLiteral("Rechnung_nr"), QStringLiteral("Rech.Nr."), {}, 54},
-                               {QStringLiteral("Kunde"), QStringLiteral("Kunde"), {}, 55},
-                               {QStringLiteral("Name_KU"), QStringLiteral("Kundenname"), {}, 213},
-                               {QStringLiteral("Rechnungsbetrag"), QStringLiteral("Re.betrag"), QStringLiteral(",0.00;-,0.00"), 67},
-                               {QStringLiteral("Hinweis"), QStringLiteral("Hinweis"), {}, 225}});
+    gr_rechnungen->setDataset(
+        qry_rechnungen_uebersicht,
+        {{QStringLiteral("Farbmarkierung"), QStringLiteral("M"), {}, 24},
+         {QStringLiteral("Rechnungsdatum"), QStringLiteral("Datum"), QStringLiteral("dd.mm.yyyy"), 70},
+         {QStringLiteral("Rechnung_nr"), QStringLiteral("Rech.Nr."), {}, 54},
+         {QStringLiteral("Kunde"), QStringLiteral("Kunde"), {}, 55},
+         {QStringLiteral("Name_KU"), QStringLiteral("Kundenname"), {}, 213},
+         {QStringLiteral("Rechnungsbetrag"), QStringLiteral("Re.betrag"), QStringLiteral(",0.00;-,0.00"), 67},
+         {QStringLiteral("Hinweis"), QStringLiteral("Hinweis"), {}, 225}});
     gr_rechnungen->setShowGrid(true);
     gr_rechnungen->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     gr_rechnungen->horizontalHeader()->setFixedHeight(17 + 4);
@@ -226,17 +237,18 @@ TUebersicht::TUebersicht(QWidget *ts_uebersicht, const TEinstellungen &einstellu
     // the highlight marks the current line; Hinweis takes the room the others leave
     gr_rechnungen->verticalHeader()->setVisible(false);
     gr_rechnungen->horizontalHeader()->setStretchLastSection(true);
-    gr_rechnungen->setCellPainter(0, [](QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) {
-        // the number itself is never shown, only its bullet
-        const bool gewaehlt = opt.state & QStyle::State_Selected;
-        p->fillRect(opt.rect, gewaehlt ? opt.palette.highlight() : opt.backgroundBrush.style() != Qt::NoBrush
-                                                                        ? opt.backgroundBrush
-                                                                        : opt.palette.base());
-        const int wert = index.data(DatasetModel::FieldValueRole).toInt();
-        if (wert >= 1 && wert <= il_bullets().size())
-            p->drawPixmap(opt.rect.left() + 4, opt.rect.top() + 1, il_bullets().at(wert - 1));
-        return true;
-    });
+    gr_rechnungen->setCellPainter(
+        0, [](QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) {
+            // the number itself is never shown, only its bullet
+            const bool gewaehlt = opt.state & QStyle::State_Selected;
+            p->fillRect(opt.rect, gewaehlt                                     ? opt.palette.highlight()
+                                  : opt.backgroundBrush.style() != Qt::NoBrush ? opt.backgroundBrush
+                                                                               : opt.palette.base());
+            const int wert = index.data(DatasetModel::FieldValueRole).toInt();
+            if (wert >= 1 && wert <= il_bullets().size())
+                p->drawPixmap(opt.rect.left() + 4, opt.rect.top() + 1, il_bullets().at(wert - 1));
+            return true;
+        });
     // the grid gives its columns their designed widths on every reset (also
     // after a title click); the dates and titles must stay readable
     connect(qry_rechnungen_uebersicht, &Dataset::resetDone, this, [this] { spaltenbreitenPruefen(); });
@@ -244,10 +256,13 @@ TUebersicht::TUebersicht(QWidget *ts_uebersicht, const TEinstellungen &einstellu
     haupt->addWidget(rechts, 1);
 
     connect(rg_anzeige_re, &TRadioGroup::clicked, this, [this] { guarded([this] { Oeffnen(); }); });
-    connect(btn_rechnung_vorschau, &QPushButton::clicked, this, [this] { guarded([this] { btn_rechnung_vorschauClick(); }); });
-    connect(btn_rechnung_drucken, &QPushButton::clicked, this, [this] { guarded([this] { btn_rechnung_druckenClick(); }); });
+    connect(btn_rechnung_vorschau, &QPushButton::clicked, this,
+            [this] { guarded([this] { btn_rechnung_vorschauClick(); }); });
+    connect(btn_rechnung_drucken, &QPushButton::clicked, this,
+            [this] { guarded([this] { btn_rechnung_druckenClick(); }); });
     connect(btn_pdf_re, &QPushButton::clicked, this, [this] { guarded([this] { btn_pdf_reClick(); }); });
-    connect(btn_xrechnung_re, &QPushButton::clicked, this, [this] { guarded([this] { btn_xrechnung_reClick(); }); });
+    connect(btn_xrechnung_re, &QPushButton::clicked, this,
+            [this] { guarded([this] { btn_xrechnung_reClick(); }); });
     connect(btn_email_re, &QPushButton::clicked, this, [this] { guarded([this] { btn_email_reClick(); }); });
     connect(btn_storno, &QPushButton::clicked, this, [this] { guarded([this] { btn_stornoClick(); }); });
 }
@@ -256,7 +271,8 @@ TUebersicht::~TUebersicht() = default;
 
 bool TUebersicht::eventFilter(QObject *o, QEvent *e)
 {
-    if (e->type() == QEvent::MouseButtonDblClick && (o == Panel9 || bilder.contains(qobject_cast<QLabel *>(o)))) {
+    if (e->type() == QEvent::MouseButtonDblClick
+        && (o == Panel9 || bilder.contains(qobject_cast<QLabel *>(o)))) {
         const int wert = o->property("Tag").toInt();
         guarded([this, wert] { MarkerSetzen(wert); });
         return true;
@@ -287,7 +303,8 @@ void TUebersicht::spaltenbreitenPruefen()
     for (int i = 1; i < kopf->count(); ++i) {
         int breite = kopf->sectionSizeHint(i);
         if (i == 1)
-            breite = qMax(breite, gr_rechnungen->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 10);
+            breite = qMax(breite,
+                          gr_rechnungen->fontMetrics().horizontalAdvance(QStringLiteral("00.00.0000")) + 10);
         if (breite > gr_rechnungen->columnWidth(i))
             gr_rechnungen->setColumnWidth(i, breite);
     }
@@ -343,8 +360,8 @@ void TUebersicht::btn_pdf_reClick()
     if (!zeileDa())
         return;
     Dataset &q = *qry_rechnungen_uebersicht;
-    PdfErzeugen(m_einstellungen, q.asInteger(QStringLiteral("Firma")), q.asInteger(QStringLiteral("Periode_re")),
-                q.asInteger(QStringLiteral("Rechnung_nr")));
+    PdfErzeugen(m_einstellungen, q.asInteger(QStringLiteral("Firma")),
+                q.asInteger(QStringLiteral("Periode_re")), q.asInteger(QStringLiteral("Rechnung_nr")));
 }
 
 void TUebersicht::btn_xrechnung_reClick()
@@ -352,8 +369,8 @@ void TUebersicht::btn_xrechnung_reClick()
     if (!zeileDa())
         return;
     Dataset &q = *qry_rechnungen_uebersicht;
-    XRechnungErzeugen(m_einstellungen, q.asInteger(QStringLiteral("Firma")), q.asInteger(QStringLiteral("Periode_re")),
-                      q.asInteger(QStringLiteral("Rechnung_nr")));
+    XRechnungErzeugen(m_einstellungen, q.asInteger(QStringLiteral("Firma")),
+                      q.asInteger(QStringLiteral("Periode_re")), q.asInteger(QStringLiteral("Rechnung_nr")));
 }
 
 void TUebersicht::btn_email_reClick()
@@ -361,8 +378,9 @@ void TUebersicht::btn_email_reClick()
     if (!zeileDa())
         return;
     Dataset &q = *qry_rechnungen_uebersicht;
-    RechnungPerMail(m_einstellungen, q.asInteger(QStringLiteral("Firma")), q.asInteger(QStringLiteral("Periode_re")),
-                    q.asInteger(QStringLiteral("Rechnung_nr")), q.asInteger(QStringLiteral("Kunde")));
+    RechnungPerMail(m_einstellungen, q.asInteger(QStringLiteral("Firma")),
+                    q.asInteger(QStringLiteral("Periode_re")), q.asInteger(QStringLiteral("Rechnung_nr")),
+                    q.asInteger(QStringLiteral("Kunde")));
 }
 
 void TUebersicht::btn_stornoClick()

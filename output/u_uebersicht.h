@@ -45,8 +45,8 @@ public:
     QPushButton *btn_storno = nullptr;
     // Marker pictures in value order 1..7; each carries its value as "Tag".
     QList<QLabel *> bilder;
-    QFrame *Panel9 = nullptr;       // "Neutral": value 0
-    QList<QLineEdit *> legenden;    // in table order, ed_markerneutral last
+    QFrame *Panel9 = nullptr;    // "Neutral": value 0
+    QList<QLineEdit *> legenden; // in table order, ed_markerneutral last
     TRadioGroup *rg_anzeige_re = nullptr;
     DataGrid *gr_rechnungen = nullptr;
     Dataset *qry_rechnungen_uebersicht = nullptr;

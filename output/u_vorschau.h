@@ -12,7 +12,7 @@
 namespace rpt {
 class ReportPreview;
 class ReportViewer;
-}
+} // namespace rpt
 
 class Tfrm_vorschau : public QDialog {
     Q_OBJECT

@@ -21,7 +21,8 @@ const QString SQL_qry_ArtikelpositionenVorschau_BenutzerSession_Loeschen = QStri
 
 void VorschauLoeschen()
 {
-    execSql(dm_datenbank->Datenbank_Verbindung.db(), SQL_qry_ArtikelpositionenVorschau_BenutzerSession_Loeschen,
+    execSql(dm_datenbank->Datenbank_Verbindung.db(),
+            SQL_qry_ArtikelpositionenVorschau_BenutzerSession_Loeschen,
             {{QStringLiteral("pbenutzersession"), SessionKennung}});
 }
 

@@ -15,14 +15,16 @@ namespace {
 const QSet<QString> &sepaLaender()
 {
     static const QSet<QString> s{
-        QStringLiteral("AT"), QStringLiteral("BE"), QStringLiteral("BG"), QStringLiteral("CY"), QStringLiteral("CZ"),
-        QStringLiteral("DE"), QStringLiteral("DK"), QStringLiteral("EE"), QStringLiteral("ES"), QStringLiteral("FI"),
-        QStringLiteral("FR"), QStringLiteral("GR"), QStringLiteral("HR"), QStringLiteral("HU"), QStringLiteral("IE"),
-        QStringLiteral("IT"), QStringLiteral("LT"), QStringLiteral("LU"), QStringLiteral("LV"), QStringLiteral("MT"),
-        QStringLiteral("NL"), QStringLiteral("PL"), QStringLiteral("PT"), QStringLiteral("RO"), QStringLiteral("SE"),
-        QStringLiteral("SI"), QStringLiteral("SK"), QStringLiteral("IS"), QStringLiteral("LI"), QStringLiteral("NO"),
-        QStringLiteral("CH"), QStringLiteral("GB"), QStringLiteral("MC"), QStringLiteral("SM"), QStringLiteral("VA"),
-        QStringLiteral("AD"), QStringLiteral("GI")};
+        QStringLiteral("AT"), QStringLiteral("BE"), QStringLiteral("BG"), QStringLiteral("CY"),
+        QStringLiteral("CZ"), QStringLiteral("DE"), QStringLiteral("DK"), QStringLiteral("EE"),
+        QStringLiteral("ES"), QStringLiteral("FI"), QStringLiteral("FR"), QStringLiteral("GR"),
+        QStringLiteral("HR"), QStringLiteral("HU"), QStringLiteral("IE"), QStringLiteral("IT"),
+        QStringLiteral("LT"), QStringLiteral("LU"), QStringLiteral("LV"), QStringLiteral("MT"),
+        QStringLiteral("NL"), QStringLiteral("PL"), QStringLiteral("PT"), QStringLiteral("RO"),
+        QStringLiteral("SE"), QStringLiteral("SI"), QStringLiteral("SK"), QStringLiteral("IS"),
+        QStringLiteral("LI"), QStringLiteral("NO"), QStringLiteral("CH"), QStringLiteral("GB"),
+        QStringLiteral("MC"), QStringLiteral("SM"), QStringLiteral("VA"), QStringLiteral("AD"),
+        QStringLiteral("GI")};
     return s;
 }
 
@@ -204,11 +206,16 @@ QString QrZeichen(const QString &text)
 QString QrRechnung::nutzdaten() const
 {
     const auto adresse = [](const Adresse &a) {
-        return QStringList{QStringLiteral("S"),         qrFeld(a.name, 70),      qrFeld(a.strasse, 70),
-                           qrFeld(a.hausnummer, 16),    qrFeld(a.plz, 16),       qrFeld(a.ort, 35),
+        return QStringList{QStringLiteral("S"),
+                           qrFeld(a.name, 70),
+                           qrFeld(a.strasse, 70),
+                           qrFeld(a.hausnummer, 16),
+                           qrFeld(a.plz, 16),
+                           qrFeld(a.ort, 35),
                            a.land};
     };
-    QStringList z{QStringLiteral("SPC"), QStringLiteral("0200"), QStringLiteral("1"), IbanOhneLeerzeichen(iban)};
+    QStringList z{QStringLiteral("SPC"), QStringLiteral("0200"), QStringLiteral("1"),
+                  IbanOhneLeerzeichen(iban)};
     z << adresse(glaeubiger);
     for (int i = 0; i < 7; ++i) // ultimate creditor: reserved, empty
         z << QString();
@@ -220,9 +227,17 @@ QString QrRechnung::nutzdaten() const
 
 QString GiroCode::nutzdaten() const
 {
-    QStringList z{QStringLiteral("BCD"), QStringLiteral("002"), QStringLiteral("1"), QStringLiteral("SCT"),
-                  IbanOhneLeerzeichen(bic), feld(name, 70), IbanOhneLeerzeichen(iban),
-                  QStringLiteral("EUR") + BetragText(betrag), QString(), QString(), feld(verwendungszweck, 140)};
+    QStringList z{QStringLiteral("BCD"),
+                  QStringLiteral("002"),
+                  QStringLiteral("1"),
+                  QStringLiteral("SCT"),
+                  IbanOhneLeerzeichen(bic),
+                  feld(name, 70),
+                  IbanOhneLeerzeichen(iban),
+                  QStringLiteral("EUR") + BetragText(betrag),
+                  QString(),
+                  QString(),
+                  feld(verwendungszweck, 140)};
     return z.join(QLatin1Char('\n'));
 }
 

@@ -23,8 +23,8 @@ QString IbanOhneLeerzeichen(const QString &iban); // upper case, blanks removed
 QString IbanGruppiert(const QString &iban);       // in groups of four
 // Swiss or Liechtenstein IBAN whose institution id lies in 30000-31999.
 bool IstQrIban(const QString &iban);
-bool IstSchweizerIban(const QString &iban);       // CH or LI, valid
-bool IbanImSepaRaum(const QString &iban);         // valid, of a SEPA country
+bool IstSchweizerIban(const QString &iban); // CH or LI, valid
+bool IbanImSepaRaum(const QString &iban);   // valid, of a SEPA country
 
 // Modulo 10 recursive check digit of a string of digits.
 int Mod10Rekursiv(const QString &ziffern);
@@ -40,8 +40,8 @@ QString ReferenzGruppiert(const QString &ref);
 // a line without a number stays the street.
 void StrasseTeilen(const QString &zeile, QString &strasse, QString &hausnummer);
 
-QString BetragText(double betrag);        // "1234.50": the codes' amount
-QString BetragGedruckt(double betrag);    // "1 234.50": the payment part's amount
+QString BetragText(double betrag);     // "1234.50": the codes' amount
+QString BetragGedruckt(double betrag); // "1 234.50": the payment part's amount
 
 // The characters the QR-bill allows; anything else becomes its base letter or ".".
 QString QrZeichen(const QString &text);
@@ -50,11 +50,11 @@ struct QrRechnung {
     QString iban;
     Adresse glaeubiger;
     double betrag = 0;
-    QString waehrung;      // CHF or EUR
+    QString waehrung; // CHF or EUR
     Adresse schuldner;
-    QString referenzart;   // QRR, SCOR or NON
+    QString referenzart; // QRR, SCOR or NON
     QString referenz;
-    QString mitteilung;    // unstructured message
+    QString mitteilung;        // unstructured message
     QString nutzdaten() const; // the Swiss QR Code's text, lines joined by LF, ending with EPD
 };
 
@@ -67,13 +67,13 @@ struct GiroCode {
 
 // What the invoice knows at its totals.
 struct Eingabe {
-    QString waehrungText;      // the currency text of the settings
-    bool zahlschein = false;   // the customer asks for a payment slip
-    bool giroImmer = false;    // setting: GiroCode on every EUR invoice
-    bool storno = false;       // cancellation invoice
-    double gesamt = 0;         // the printed total
+    QString waehrungText;    // the currency text of the settings
+    bool zahlschein = false; // the customer asks for a payment slip
+    bool giroImmer = false;  // setting: GiroCode on every EUR invoice
+    bool storno = false;     // cancellation invoice
+    double gesamt = 0;       // the printed total
     int periode = 0, rechnung_nr = 0;
-    QString mitteilung;        // "Rechnung Nr. <n>" in the interface language
+    QString mitteilung; // "Rechnung Nr. <n>" in the interface language
     QString firmaName, firmaStrasse, firmaPlz, firmaOrt, firmaLand, iban, bic;
     QString kundeName, kundeStrasse, kundePlz, kundeOrt, kundeLand;
 };
@@ -83,7 +83,7 @@ struct Ergebnis {
     Art art = Art::Keiner;
     QrRechnung qr;
     GiroCode giro;
-    QStringList fehlt;           // a code was due but these details are missing or unusable
+    QStringList fehlt;              // a code was due but these details are missing or unusable
     bool waehrungUnbekannt = false; // a code was asked for, but the currency is neither EUR nor CHF
 };
 

@@ -8,10 +8,8 @@
 Tdm_rechnung_vorschau *dm_rechnung_vorschau = nullptr;
 
 Tdm_rechnung_vorschau::Tdm_rechnung_vorschau(QObject *parent)
-    : QObject(parent),
-      bericht(TBerichtsart{QStringLiteral("ArtikelpositionenVorschau"), true}),
-      rp_rechnung(bericht.rp_rechnung),
-      qry_rechnung(bericht.qry_rechnung)
+    : QObject(parent), bericht(TBerichtsart{QStringLiteral("ArtikelpositionenVorschau"), true}),
+      rp_rechnung(bericht.rp_rechnung), qry_rechnung(bericht.qry_rechnung)
 {
     dm_rechnung_vorschau = this;
     setObjectName(QStringLiteral("dm_rechnung_vorschau"));

@@ -34,8 +34,8 @@ Tdm_rechnungen::~Tdm_rechnungen()
         dm_rechnungen = nullptr;
 }
 
-Print::PrintJob Tdm_rechnungen::druckauftrag(const QString &drucker, const QString &papier, const QString &zufuhr,
-                                             int kopien) const
+Print::PrintJob Tdm_rechnungen::druckauftrag(const QString &drucker, const QString &papier,
+                                             const QString &zufuhr, int kopien) const
 {
     Print::PrintJob job;
     job.printer = drucker;
@@ -46,7 +46,8 @@ Print::PrintJob Tdm_rechnungen::druckauftrag(const QString &drucker, const QStri
     return job;
 }
 
-int Tdm_rechnungen::druckerAusgeben(const QString &drucker, const QString &papier, const QString &zufuhr, int kopien)
+int Tdm_rechnungen::druckerAusgeben(const QString &drucker, const QString &papier, const QString &zufuhr,
+                                    int kopien)
 {
     return rp_rechnung.print(druckauftrag(drucker, papier, zufuhr, kopien));
 }

@@ -42,12 +42,12 @@ struct TRechnungsausgabe {
     QString papier;
     QString zufuhr;
     int kopien = 1;
-    bool pdf = false;          // file the PDF into pdfOrdner (the folder must exist)
-    QString pdfOrdner;         // may be enclosed in double quotes
-    bool suffixW = false;      // filed name ends in "_w.pdf"
-    bool drucken = false;      // print, or with bildschirm show on screen
+    bool pdf = false;     // file the PDF into pdfOrdner (the folder must exist)
+    QString pdfOrdner;    // may be enclosed in double quotes
+    bool suffixW = false; // filed name ends in "_w.pdf"
+    bool drucken = false; // print, or with bildschirm show on screen
     bool bildschirm = false;
-    bool email = false;        // PDF into the e-mail folder
+    bool email = false; // PDF into the e-mail folder
     // Render and check everything, but leave the printing and the files under
     // their final names to TAusgabeErgebnis::zustellung: issuing sends nothing
     // out before its commit.
@@ -94,9 +94,9 @@ private:
 };
 
 struct TAusgabeErgebnis {
-    bool erzeugt = false;      // the invoice has rows and at least one document was produced
-    int druckauftrag = 0;      // CUPS job id of the print branch
-    QStringList pdfDateien;    // files the PDF branches wrote (temporary ones while held back)
+    bool erzeugt = false;                    // the invoice has rows and at least one document was produced
+    int druckauftrag = 0;                    // CUPS job id of the print branch
+    QStringList pdfDateien;                  // files the PDF branches wrote (temporary ones while held back)
     std::shared_ptr<TZustellung> zustellung; // what a held-back run still has to deliver
     explicit operator bool() const { return erzeugt; }
 };
@@ -105,4 +105,5 @@ struct TAusgabeErgebnis {
 // customer, company or every article row is gone) produces nothing and says so
 // through the result; errors (PDF folder missing: ex_3, VAT rate not a number,
 // database, printing) propagate, with qry_rechnung closed.
-TAusgabeErgebnis RechnungAusgeben(int firma, int periode_re, int rechnung_nr, const TRechnungsausgabe &ausgabe);
+TAusgabeErgebnis RechnungAusgeben(int firma, int periode_re, int rechnung_nr,
+                                  const TRechnungsausgabe &ausgabe);

@@ -16,19 +16,19 @@ class QTextEdit;
 // nothing counts the field as filled (the invoice prints its region only for a
 // non-blank text).
 class RichTextBinding : public FieldBinding {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  RichTextBinding(Dataset *ds, const QString &field, QTextEdit *edit);
+    RichTextBinding(Dataset *ds, const QString &field, QTextEdit *edit);
 
 protected:
-  void load(const QVariant &value, bool active) override;
-  QVariant widgetValue() const override;
-  void applyReadOnly(bool on) override;
+    void load(const QVariant &value, bool active) override;
+    QVariant widgetValue() const override;
+    void applyReadOnly(bool on) override;
 
 private:
-  QTextEdit *m_edit;
-  // The field text the editor currently reflects; reloading the same text
-  // keeps caret, selection and undo history.
-  mutable QString m_shown;
-  mutable bool m_hasShown = false;
+    QTextEdit *m_edit;
+    // The field text the editor currently reflects; reloading the same text
+    // keeps caret, selection and undo history.
+    mutable QString m_shown;
+    mutable bool m_hasShown = false;
 };

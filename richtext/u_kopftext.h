@@ -18,36 +18,36 @@ class QPushButton;
 // Components: me_kopftext (editor), btn_uebergeben, btn_close. Language
 // section "Kopftexte".
 class Tfrm_kopftext : public QDialog {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit Tfrm_kopftext(QWidget *parent = nullptr);
-  ~Tfrm_kopftext() override;
+    explicit Tfrm_kopftext(QWidget *parent = nullptr);
+    ~Tfrm_kopftext() override;
 
-  void setTransferCaption(const QString &caption);
-  // Lines as a memo holds them: one per line, empty lines included.
-  void setLines(const QStringList &lines);
-  QStringList lines() const;
+    void setTransferCaption(const QString &caption);
+    // Lines as a memo holds them: one per line, empty lines included.
+    void setLines(const QStringList &lines);
+    QStringList lines() const;
 
-  // The lines of the last transfer; empty while the dialog is shown and after
-  // it was closed without one.
-  const std::optional<QStringList> &uebergeben() const { return m_uebergeben; }
+    // The lines of the last transfer; empty while the dialog is shown and after
+    // it was closed without one.
+    const std::optional<QStringList> &uebergeben() const { return m_uebergeben; }
 
-  QPlainTextEdit *editor() const { return m_editor; }
-  QPushButton *transferButton() const { return m_transfer; }
+    QPlainTextEdit *editor() const { return m_editor; }
+    QPushButton *transferButton() const { return m_transfer; }
 
-  void done(int result) override;
+    void done(int result) override;
 
 protected:
-  void showEvent(QShowEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
-  void transfer();
+    void transfer();
 
-  QPlainTextEdit *m_editor;
-  QPushButton *m_transfer;
-  QPushButton *m_close;
-  bool m_placed = false;
-  std::optional<QStringList> m_uebergeben;
+    QPlainTextEdit *m_editor;
+    QPushButton *m_transfer;
+    QPushButton *m_close;
+    bool m_placed = false;
+    std::optional<QStringList> m_uebergeben;
 };
 
 // The one instance, created at start-up (frm_kopftext).

@@ -18,33 +18,33 @@ class TRichTextToolbar;
 // Components: rt_text (editor), the formatting toolbar FormatBar,
 // btn_uebergeben, btn_close. Language section "Texterfassen".
 class Tfrm_texteerfassen : public QDialog {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  explicit Tfrm_texteerfassen(QWidget *parent = nullptr);
-  ~Tfrm_texteerfassen() override;
+    explicit Tfrm_texteerfassen(QWidget *parent = nullptr);
+    ~Tfrm_texteerfassen() override;
 
-  // Binds rt_text to field of ds (the capture's current position); replaces
-  // any earlier binding. nullptr unbinds (the editor is then read-only).
-  void setDataSource(Dataset *ds, const QString &field = QStringLiteral("Zusatztext1"));
-  Dataset *dataSource() const;
+    // Binds rt_text to field of ds (the capture's current position); replaces
+    // any earlier binding. nullptr unbinds (the editor is then read-only).
+    void setDataSource(Dataset *ds, const QString &field = QStringLiteral("Zusatztext1"));
+    Dataset *dataSource() const;
 
-  QTextEdit *editor() const { return m_editor; }
-  TRichTextToolbar *toolbar() const { return m_toolbar; }
+    QTextEdit *editor() const { return m_editor; }
+    TRichTextToolbar *toolbar() const { return m_toolbar; }
 
-  void done(int result) override;
+    void done(int result) override;
 
 protected:
-  void showEvent(QShowEvent *e) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
-  void storePending();
+    void storePending();
 
-  QTextEdit *m_editor;
-  TRichTextToolbar *m_toolbar;
-  QPushButton *m_transfer;
-  QPushButton *m_close;
-  QPointer<RichTextBinding> m_binding;
-  bool m_placed = false;
+    QTextEdit *m_editor;
+    TRichTextToolbar *m_toolbar;
+    QPushButton *m_transfer;
+    QPushButton *m_close;
+    QPointer<RichTextBinding> m_binding;
+    bool m_placed = false;
 };
 
 // The one instance, created at start-up (frm_texteerfassen).

@@ -16,11 +16,16 @@
 QString EinstellungDef::property() const
 {
     switch (kind) {
-    case Text: return QStringLiteral("Text");
-    case Value: return QStringLiteral("Value");
-    case Lines: return QStringLiteral("Lines");
-    case Checked: return QStringLiteral("Checked");
-    case ItemIndex: return QStringLiteral("ItemIndex");
+    case Text:
+        return QStringLiteral("Text");
+    case Value:
+        return QStringLiteral("Value");
+    case Lines:
+        return QStringLiteral("Lines");
+    case Checked:
+        return QStringLiteral("Checked");
+    case ItemIndex:
+        return QStringLiteral("ItemIndex");
     }
     return {};
 }
@@ -84,7 +89,10 @@ bool readBool(const QString &text, bool *ok)
     return false;
 }
 
-template <class T> T &feld(TEinstellungen &e, const EinstellungDef &d) { return e.*std::get<T TEinstellungen::*>(d.feld); }
+template <class T> T &feld(TEinstellungen &e, const EinstellungDef &d)
+{
+    return e.*std::get<T TEinstellungen::*>(d.feld);
+}
 template <class T> const T &feld(const TEinstellungen &e, const EinstellungDef &d)
 {
     return e.*std::get<T TEinstellungen::*>(d.feld);
@@ -296,7 +304,8 @@ void FormStorage::anzeigen()
     for (const EinstellungDef &d : persistierteEinstellungen())
         if (QObject *o = steuerelement(m_form, d.component))
             insSteuerelement(o, d, stand);
-    // what a control cannot hold (a spin box's range, a radio group's items) reads back as the control shows it
+    // what a control cannot hold (a spin box's range, a radio group's items) reads back as the control shows
+    // it
     for (const EinstellungDef &d : persistierteEinstellungen())
         if (QObject *o = steuerelement(m_form, d.component))
             vomSteuerelement(o, d, m_einstellungen);

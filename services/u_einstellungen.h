@@ -29,14 +29,15 @@ struct TEinstellungen {
     QString drucker;
     QString papier;
     QString zufuhr;
-    int anzahl = 1; // copies
+    int anzahl = 1;    // copies
     QString pdfAblage; // folder of filed PDFs, as typed (may carry quotes)
     // the invoice mail
     QString betreff = QStringLiteral("Rechnung von Firma MOSKERA");
-    QStringList mailtext{QStringLiteral("Hiermit übersenden wir ihnen die Rechnung zu ihrer Bestellung."), QString(),
-                         QString()};
+    QStringList mailtext{QStringLiteral("Hiermit übersenden wir ihnen die Rechnung zu ihrer Bestellung."),
+                         QString(), QString()};
     // texts proposed for a new invoice
-    QStringList kopftextvorschlag{QStringLiteral("Herzlichen Dank für ihr Vertrauen in unsere Dienstleistungen.")};
+    QStringList kopftextvorschlag{
+        QStringLiteral("Herzlichen Dank für ihr Vertrauen in unsere Dienstleistungen.")};
     QStringList fusstextvorschlag{QStringLiteral("Bitte den Betrag innerhalb von 14 Tagen überweisen")};
     QStringList fusstext{QString()};
     // VAT rates A to D as typed: converted where they are used, so a bad entry
@@ -50,8 +51,9 @@ struct TEinstellungen {
     int sprache = 0; // interface language index
     QString layout = QStringLiteral("Standard");
     QString gutschrifttext = QStringLiteral("Gutschrift Nr.");
-    QStringList laender{QStringLiteral("Italy"),       QStringLiteral("Germany"),       QStringLiteral("Austria"),
-                        QStringLiteral("France"),      QStringLiteral("Switzerland"),   QStringLiteral("United States"),
+    QStringList laender{QStringLiteral("Italy"),       QStringLiteral("Germany"),
+                        QStringLiteral("Austria"),     QStringLiteral("France"),
+                        QStringLiteral("Switzerland"), QStringLiteral("United States"),
                         QStringLiteral("Canada"),      QStringLiteral("Europe")};
     bool rappenrundung = false;
     bool girocode = false;
@@ -97,7 +99,8 @@ const QList<EinstellungDef> &persistierteEinstellungen();
 // Values are trimmed of surrounding blanks when written and when read.
 class FormStorage {
 public:
-    FormStorage(QWidget *form, TEinstellungen &einstellungen, const QString &section = QStringLiteral("Tfrm_main"));
+    FormStorage(QWidget *form, TEinstellungen &einstellungen,
+                const QString &section = QStringLiteral("Tfrm_main"));
     ~FormStorage();
     FormStorage(const FormStorage &) = delete;
     FormStorage &operator=(const FormStorage &) = delete;

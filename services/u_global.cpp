@@ -64,7 +64,8 @@ bool ProgrammordnerEinrichten()
 {
     const QString bei = withSeparator(QCoreApplication::applicationDirPath());
     const QString geteilt = withSeparator(QDir::cleanPath(bei + QStringLiteral("../share/torvanex")));
-    if (QFileInfo::exists(bei + QStringLiteral("Sprache.ini")) || !QFileInfo::exists(geteilt + QStringLiteral("Sprache.ini")))
+    if (QFileInfo::exists(bei + QStringLiteral("Sprache.ini"))
+        || !QFileInfo::exists(geteilt + QStringLiteral("Sprache.ini")))
         return false;
     QString daten = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (daten.isEmpty())
@@ -85,7 +86,8 @@ bool ProgrammordnerEinrichten()
 
 QString NeueSessionKennung()
 {
-    QRandomGenerator rng(quint32(QDateTime::currentMSecsSinceEpoch()) ^ quint32(QRandomGenerator::system()->generate()));
+    QRandomGenerator rng(quint32(QDateTime::currentMSecsSinceEpoch())
+                         ^ quint32(QRandomGenerator::system()->generate()));
     QString s;
     s.reserve(15);
     for (int i = 0; i < 15; ++i)

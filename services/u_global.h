@@ -6,13 +6,13 @@
 #include "platform/core/errors.h"
 
 // Process-wide values set by the start-up sequence and read everywhere.
-extern int AktuelleFirma;            // always 1: the pfirma of company-bound queries
-extern QString Bearbeiter;           // clerk name, written as user into the log
-extern QString Waehrung;             // currency abbreviation
-extern QColor Fokusfarbe;            // focus colour of every entry field (clAqua)
-extern bool SmtpVoranstellen;        // prefix mail recipients with "smtp:"
-extern QString SessionKennung;       // 15 random digits naming this process's preview rows
-extern bool ZweiDurchlaeufe;         // the invoice reports run two passes
+extern int AktuelleFirma;      // always 1: the pfirma of company-bound queries
+extern QString Bearbeiter;     // clerk name, written as user into the log
+extern QString Waehrung;       // currency abbreviation
+extern QColor Fokusfarbe;      // focus colour of every entry field (clAqua)
+extern bool SmtpVoranstellen;  // prefix mail recipients with "smtp:"
+extern QString SessionKennung; // 15 random digits naming this process's preview rows
+extern bool ZweiDurchlaeufe;   // the invoice reports run two passes
 
 // The program's own abort; carries a repository text.
 class ETestException : public TvxError {

@@ -52,12 +52,27 @@ QPixmap globus(int size, qreal dpr)
         p.fillPath(path, QColor(70, 160, 80));
     };
     // Europe and Africa
-    land({{-0.05, -0.75}, {0.30, -0.70}, {0.40, -0.45}, {0.20, -0.30}, {0.45, -0.15}, {0.55, 0.15},
-          {0.35, 0.55}, {0.15, 0.75}, {0.02, 0.45}, {-0.15, 0.10}, {-0.35, -0.05}, {-0.20, -0.35},
+    land({{-0.05, -0.75},
+          {0.30, -0.70},
+          {0.40, -0.45},
+          {0.20, -0.30},
+          {0.45, -0.15},
+          {0.55, 0.15},
+          {0.35, 0.55},
+          {0.15, 0.75},
+          {0.02, 0.45},
+          {-0.15, 0.10},
+          {-0.35, -0.05},
+          {-0.20, -0.35},
           {-0.25, -0.55}});
     // the Americas at the rim
-    land({{-0.95, -0.35}, {-0.70, -0.55}, {-0.55, -0.35}, {-0.70, -0.10}, {-0.60, 0.20},
-          {-0.75, 0.55}, {-0.95, 0.40}});
+    land({{-0.95, -0.35},
+          {-0.70, -0.55},
+          {-0.55, -0.35},
+          {-0.70, -0.10},
+          {-0.60, 0.20},
+          {-0.75, 0.55},
+          {-0.95, 0.40}});
     QPen grid(QColor(255, 255, 255, 110), 1.0);
     p.setPen(grid);
     p.setBrush(Qt::NoBrush);
@@ -104,8 +119,8 @@ Tfrm_land::Tfrm_land(QWidget *parent) : QDialog(parent)
     m_gruppe = new QButtonGroup(m_rg);
     auto *rgLayout = new QVBoxLayout(m_rg);
     rgLayout->setSpacing(6);
-    const QStringList items{QStringLiteral("Deutsch"), QStringLiteral("English"),
-                            QStringLiteral("Français"), QStringLiteral("Español")};
+    const QStringList items{QStringLiteral("Deutsch"), QStringLiteral("English"), QStringLiteral("Français"),
+                            QStringLiteral("Español")};
     for (int i = 0; i < items.size(); ++i) {
         auto *b = new QRadioButton(items[i], m_rg);
         b->setObjectName(QStringLiteral("rg_sprache_item%1").arg(i));

@@ -57,18 +57,18 @@ extern Tfrm_land *frm_land;
 // (1 English, 4 Selftranslation and any other index take the English column).
 // The neutral marker keeps its text; the e-mail body is this one line.
 struct ErststartVorgaben {
-    QString waehrung;               // ed_waehrung
-    QString kopftextvorschlag;      // re_kopftextvorschlag_re
-    QString fusstextvorschlag;      // re_fusstextvorschlag_re
-    QString gutschrifttext;         // ed_gutschrifttext_re
-    QString markergruen;            // ed_markergruen
-    QString markerrot1;             // ed_markerrot1
-    QString markerrot2;             // ed_markerrot2
-    QString markerrot3;             // ed_markerrot3
-    QString markerrot;              // ed_markerrot
-    QString markergelb;             // ed_markergelb
-    QString markerblau;             // ed_markerblau
-    QString subject;                // ed_subject_re
-    QString body;                   // me_body_re
+    QString waehrung;          // ed_waehrung
+    QString kopftextvorschlag; // re_kopftextvorschlag_re
+    QString fusstextvorschlag; // re_fusstextvorschlag_re
+    QString gutschrifttext;    // ed_gutschrifttext_re
+    QString markergruen;       // ed_markergruen
+    QString markerrot1;        // ed_markerrot1
+    QString markerrot2;        // ed_markerrot2
+    QString markerrot3;        // ed_markerrot3
+    QString markerrot;         // ed_markerrot
+    QString markergelb;        // ed_markergelb
+    QString markerblau;        // ed_markerblau
+    QString subject;           // ed_subject_re
+    QString body;              // me_body_re
 };
 ErststartVorgaben ErststartVorgabenFuer(int index);

@@ -40,10 +40,7 @@ void ProtokollSchreiben(const QString &benutzer, const QString &text, const QDat
     }
 }
 
-void Protokollieren(const QString &text)
-{
-    ProtokollSchreiben(Bearbeiter, text.left(150), Clock::now());
-}
+void Protokollieren(const QString &text) { ProtokollSchreiben(Bearbeiter, text.left(150), Clock::now()); }
 
 namespace {
 
@@ -71,7 +68,8 @@ void dateiKopieren(const QString &quelle, const QString &ziel)
     off_t rest = st.st_size;
     bool kernel = true;
     while (rest > 0 && kernel) {
-        const ssize_t n = ::copy_file_range(von, nullptr, nach, nullptr, size_t(std::min<off_t>(rest, 1 << 30)), 0);
+        const ssize_t n =
+            ::copy_file_range(von, nullptr, nach, nullptr, size_t(std::min<off_t>(rest, 1 << 30)), 0);
         if (n > 0) {
             rest -= n;
         } else if (n == 0) {
@@ -123,7 +121,8 @@ void serverSichern(const TDatenbankVerbindung &v, const QString &ziel)
 {
     QString programm = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
     if (programm.isEmpty())
-        programm = QStandardPaths::findExecutable(QStringLiteral("pg_dump"), {QStringLiteral("/usr/lib/postgresql/15/bin")});
+        programm = QStandardPaths::findExecutable(QStringLiteral("pg_dump"),
+                                                  {QStringLiteral("/usr/lib/postgresql/15/bin")});
     if (programm.isEmpty())
         throw TvxError(QStringLiteral("pg_dump ist nicht installiert (Paket postgresql-client-15)."));
     const PgZugang z = v.ServerZugang();
@@ -131,11 +130,13 @@ void serverSichern(const TDatenbankVerbindung &v, const QString &ziel)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PGPASSWORD"), v.ServerKennwort());
     p.setProcessEnvironment(env);
-    p.start(programm, {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--host"), z.host,
-                       QStringLiteral("--port"), QString::number(z.port), QStringLiteral("--username"), z.benutzer,
-                       QStringLiteral("--file"), ziel, QStringLiteral("--dbname"), z.datenbank});
+    p.start(programm,
+            {QStringLiteral("--format=custom"), QStringLiteral("--no-password"), QStringLiteral("--host"),
+             z.host, QStringLiteral("--port"), QString::number(z.port), QStringLiteral("--username"),
+             z.benutzer, QStringLiteral("--file"), ziel, QStringLiteral("--dbname"), z.datenbank});
     if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw TvxError(QStringLiteral("pg_dump: %1").arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
+        throw TvxError(
+            QStringLiteral("pg_dump: %1").arg(QString::fromLocal8Bit(p.readAllStandardError()).trimmed()));
 }
 
 // The copy grows under a temporary name and takes the final one only when
@@ -167,7 +168,8 @@ bool SicherungErstellen(const QString &ordner, const QDateTime &zeit)
     if (dm_datenbank && dm_datenbank->Datenbank_Verbindung.IstServer()) {
         // a consistent snapshot of the server while the others keep working
         try {
-            ueberTempSichern(ziel, [](const QString &temp) { serverSichern(dm_datenbank->Datenbank_Verbindung, temp); });
+            ueberTempSichern(
+                ziel, [](const QString &temp) { serverSichern(dm_datenbank->Datenbank_Verbindung, temp); });
             return true;
         } catch (...) {
             return false;
@@ -215,7 +217,8 @@ void OrdnerLeeren(const QString &ordner, const QString &maske)
 
 QString Wochentagsordner(const QDate &tag)
 {
-    static const char *namen[] = {"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"};
+    static const char *namen[] = {"Montag",  "Dienstag", "Mittwoch", "Donnerstag",
+                                  "Freitag", "Samstag",  "Sonntag"};
     return QString::fromLatin1(namen[qBound(1, tag.dayOfWeek(), 7) - 1]);
 }
 

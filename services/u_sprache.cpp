@@ -87,12 +87,14 @@ const Schluessel kMain[] = {
     {"btn_kunden_Caption", "Kundendaten ändern oder anlegen", "master data tab button"},
     {"btn_datenbankleeren_Caption", "Datenbank leeren für Neubeginn", "master data tab button"},
     {"btn_kennwortaendern_Caption", "Datenbank-Kennwort ändern", "settings button: new database password"},
-    {"cb_schluesselbund_Caption", "Kennwort im Schlüsselbund speichern", "settings check box: password kept in the keyring"},
+    {"cb_schluesselbund_Caption", "Kennwort im Schlüsselbund speichern",
+     "settings check box: password kept in the keyring"},
     {"ls_40_LabelCaption", "Datenbank", "settings: header of the database panel"},
     {"rb_datenbank_datei_Caption", "Lokale Datei", "settings: main database in the local file"},
     {"rb_datenbank_server_Caption", "PostgreSQL-Server", "settings: main database on a server"},
     {"btn_verbindungtesten_Caption", "Verbindung testen", "settings button: try the server"},
-    {"ls_41_LabelCaption", "Datenbank für mehrere Arbeitsplätze", "settings: header of the database location panel"},
+    {"ls_41_LabelCaption", "Datenbank für mehrere Arbeitsplätze",
+     "settings: header of the database location panel"},
     {"ls_42_Caption", "Server", "settings: label of ed_db_host"},
     {"ls_43_Caption", "Port", "settings: label of ed_db_port"},
     {"ls_44_Caption", "Datenbankname", "settings: label of ed_db_name"},
@@ -119,17 +121,22 @@ const Schluessel kMain[] = {
     {"ls_5_Caption", "Anzahl Drucke ", "settings: label of ed_anzahl_re"},
     {"ls_6_LabelCaption", "Mehrwertsteuern usw.", "settings: header of the VAT panel"},
     {"ls_7_Caption", "Währungskürzel", "settings: label of ed_waehrung"},
-    {"ls_8_Caption", "nur Buchstaben keine Punkte oder Beistriche eingeben!", "settings: hint beside ed_waehrung"},
+    {"ls_8_Caption", "nur Buchstaben keine Punkte oder Beistriche eingeben!",
+     "settings: hint beside ed_waehrung"},
     {"ls_9_Caption", "Sprache", "settings: label of the language choice rg_sprache"},
     {"ls_22_Caption", "Rechnungslayout", "settings: label of the invoice layout choice cb_layout_re"},
     {"cb_bildeinszueins_Caption", "Bild ungestreckt anzeigen", "letterhead tab check box"},
     {"lbl_absender_Caption", "Absenderadresse", "letterhead tab: label of me_anschrift_firma"},
     {"ld_1_Caption", "Gutschrift Nr. Text", "letterhead tab: label of ed_gutschrifttext_re"},
     {"la_1_Caption", "Stammdaten und Datenbank", "master data tab: heading"},
-    {"la_2_Caption", "Artikel und Artikelgruppen anlegen und ändern", "master data tab: text beside btn_artikel"},
-    {"la_3_Caption", "Kunden und Kundengruppen anlegen und ändern", "master data tab: text beside btn_kunden"},
-    {"la_4_Caption", "Testdaten entfernen und mit eigenen Daten beginnen", "master data tab: text beside btn_datenbankleeren"},
-    {"cb_erechnung_Caption", "E-Rechnung (ZUGFeRD/Factur-X) in PDF-Dateien einbetten", "settings check box: e-invoice in PDF files"},
+    {"la_2_Caption", "Artikel und Artikelgruppen anlegen und ändern",
+     "master data tab: text beside btn_artikel"},
+    {"la_3_Caption", "Kunden und Kundengruppen anlegen und ändern",
+     "master data tab: text beside btn_kunden"},
+    {"la_4_Caption", "Testdaten entfernen und mit eigenen Daten beginnen",
+     "master data tab: text beside btn_datenbankleeren"},
+    {"cb_erechnung_Caption", "E-Rechnung (ZUGFeRD/Factur-X) in PDF-Dateien einbetten",
+     "settings check box: e-invoice in PDF files"},
     {"btn_xrechnung_re_Caption", "XRechnung", "overview button"},
     {"gb_erechnung_Caption", "E-Rechnung", "letterhead tab: group of the company's e-invoice data"},
     {"lbl_strasse_fi_Caption", "Straße", "letterhead tab: label of Strasse_FI"},
@@ -144,7 +151,8 @@ const Schluessel kMain[] = {
     {"lbl_bic_fi_Caption", "BIC", "letterhead tab: label of BIC_FI"},
     {"lbl_firmenname_Caption", "Firmenname", "letterhead tab: label of DBEdit3 (Name_FI)"},
     {"lbl_logo_Caption", "Logo", "letterhead tab: label of ed_file (LogoPfad)"},
-    {"lbl_fusszeilen_Caption", "Fußzeilen der Rechnung", "letterhead tab: heading of ed_fuss1_d to ed_fuss4_d"},
+    {"lbl_fusszeilen_Caption", "Fußzeilen der Rechnung",
+     "letterhead tab: heading of ed_fuss1_d to ed_fuss4_d"},
     {"lbl_kopftextvorschlag_Caption", "Kopftext", "letterhead tab: heading of re_kopftextvorschlag_re"},
     {"lbl_fusstextvorschlag_Caption", "Abschlusstext", "letterhead tab: heading of re_fusstextvorschlag_re"},
 };
@@ -169,7 +177,8 @@ const Schluessel kArtikelstamm[] = {
     {"l_17_Caption", "Name", "groups tab: label of Name_AG"},
     {"l_18_Caption", "Suchbegriff eingeben", "search panel: label of the search edit"},
     {"l_19_Caption", "Artikelgruppe wählen", "search panel: label of the group picker"},
-    {"l_20_Caption", "Artikelgruppe Nr. automatisch vergeben", "groups tab: label of the auto-number check box"},
+    {"l_20_Caption", "Artikelgruppe Nr. automatisch vergeben",
+     "groups tab: label of the auto-number check box"},
     {"ts_artikelgruppen_Caption", "Artikelgruppen", "tab page: article groups"},
     {"ts_artikeln_Caption", "Artikeldaten", "tab page: article"},
     {"ts_bild_Caption", "Artikelbild", "side page: picture"},
@@ -213,7 +222,8 @@ const Schluessel kKundenstamm[] = {
     {"l_21_Caption", "Name", "groups tab: label of Name_KG"},
     {"l_22_Caption", "Suchbegriff eingeben", "search panel: label of the search edit"},
     {"l_23_Caption", "Kundengr. wählen", "search panel: label of the group picker"},
-    {"l_24_Caption", "Kundengruppenummer automatisch vergeben", "groups tab: label of the auto-number check box"},
+    {"l_24_Caption", "Kundengruppenummer automatisch vergeben",
+     "groups tab: label of the auto-number check box"},
     {"ts_artikelpositionen_Caption", "Rechnungen", "invoices tab: inner page with the invoice grid"},
     {"ts_kunden_Caption", "Kundendaten", "tab page: customer"},
     {"ts_kundengruppen_Caption", "Kundengruppen", "tab page: customer groups"},
@@ -233,7 +243,8 @@ const Schluessel kKundenstamm[] = {
 };
 
 const Schluessel kKopftexte[] = {
-    {"btn_uebergeben_Caption", "K O P F T E X T    Ü B E R G E B E N", "transfer button (the caller sets it each time)"},
+    {"btn_uebergeben_Caption", "K O P F T E X T    Ü B E R G E B E N",
+     "transfer button (the caller sets it each time)"},
     {"btn_close_Caption", "Schliessen", "close button"},
 };
 
@@ -252,7 +263,8 @@ const Schluessel kDatenbankinitialisieren[] = {
     {"l7_Caption", "Achtung: Wenn sie die Initialisierung starten werden", "warning, first line"},
     {"l8_Caption", "alle oben angeführten Daten von 1-2 gelöscht!", "warning, second line"},
     {"l9_Caption", "Nachdem sie die Daten hier gelöscht haben können sie ihre Daten erfassen.", "hint"},
-    {"lbl_head_LabelCaption", "Hier können sie die Datenbank für einen Neuanfang initialisieren.", "header panel"},
+    {"lbl_head_LabelCaption", "Hier können sie die Datenbank für einen Neuanfang initialisieren.",
+     "header panel"},
 };
 
 struct Abschnitt {
@@ -261,8 +273,7 @@ struct Abschnitt {
     int count;
 };
 
-template <int N>
-constexpr Abschnitt abschnitt(const char *name, const Schluessel (&k)[N])
+template <int N> constexpr Abschnitt abschnitt(const char *name, const Schluessel (&k)[N])
 {
     return {name, k, N};
 }
@@ -349,8 +360,7 @@ const struct {
     {"Texterfassen", "lbl_texteerfassen"},
 };
 
-const char *const kDateien[] = {"Sprache.ini", "Englisch.ini", "France.ini", "Spanish.ini",
-                                "Selftrans.ini"};
+const char *const kDateien[] = {"Sprache.ini", "Englisch.ini", "France.ini", "Spanish.ini", "Selftrans.ini"};
 
 const QString kTitlesProperty = QStringLiteral("tvxColumnTitles");
 
@@ -372,8 +382,7 @@ QString foldedSection(const QString &s) { return s.toCaseFolded(); }
 // Breadth-first over the window's descendants, the shallowest match first. Child
 // windows (a dialog parented to this window) have their own section and are not
 // searched, so their components cannot shadow this window's.
-template <class Pred>
-QObject *findInWindow(QObject *window, Pred pred)
+template <class Pred> QObject *findInWindow(QObject *window, Pred pred)
 {
     QList<QObject *> level{window};
     while (!level.isEmpty()) {
@@ -598,10 +607,7 @@ void unregisterWindow(QObject *window)
         it = it.value() == window ? w.erase(it) : std::next(it);
 }
 
-QObject *window(const QString &section)
-{
-    return registry().windows.value(foldedSection(section)).data();
-}
+QObject *window(const QString &section) { return registry().windows.value(foldedSection(section)).data(); }
 
 void registerReport(int order, const Report &report) { registry().reports[order] = report; }
 
@@ -694,11 +700,16 @@ namespace Sprache {
 QLocale::Language qtLanguage(int index)
 {
     switch (quint8(index)) {
-    case 1: return QLocale::English;
-    case 2: return QLocale::French;
-    case 3: return QLocale::Spanish;
-    case 4: return QLocale::AnyLanguage; // the user's own file: Qt's texts stay as Qt brings them
-    default: return QLocale::German;
+    case 1:
+        return QLocale::English;
+    case 2:
+        return QLocale::French;
+    case 3:
+        return QLocale::Spanish;
+    case 4:
+        return QLocale::AnyLanguage; // the user's own file: Qt's texts stay as Qt brings them
+    default:
+        return QLocale::German;
     }
 }
 
@@ -744,10 +755,7 @@ bool qtTexteLaden(int index)
 
 } // namespace Sprache
 
-void SpracheLaden(int index)
-{
-    SpracheLaden(index, Sprache::programFolder());
-}
+void SpracheLaden(int index) { SpracheLaden(index, Sprache::programFolder()); }
 
 namespace {
 

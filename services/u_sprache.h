@@ -127,7 +127,7 @@ struct GridTitle {
     QString section; // window
     QString grid;    // objectName of the grid
     int column;
-    QString label;   // repository label
+    QString label; // repository label
 };
 // In the order they are applied.
 QList<GridTitle> gridTitles();

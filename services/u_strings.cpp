@@ -70,14 +70,16 @@ const Vorgabe kVorgaben[] = {
     {"sm_34", "Firma nicht gefunden!"},
     {"sm_35", "überprüfen sie die Firmeneingabe."},
     {"sm_36", "Periode muß Zahl sein!"},
-    {"sm_37", "MWST existiert nicht!Überprüfen Sie in den Firmenstammdaten ob eine MWST hinterlegt ist die für dieses Valutadatum greift!"},
+    {"sm_37", "MWST existiert nicht!Überprüfen Sie in den Firmenstammdaten ob eine MWST hinterlegt ist die "
+              "für dieses Valutadatum greift!"},
     {"sm_38", "Transaktion wurde zurückgesetzt!Fehler "},
     {"sm_39", "Tabelle für Artikelpositionen nicht geöffnet!"},
     {"sm_40", "keine Artikelpositionen zu speichern!"},
     {"sm_41", "keine gültigen Artikelpositionen zu speichern!"},
     {"sm_42", "Firma nicht gefunden!Überprüfen sie die Firmeneingabe."},
     {"sm_43", "Periode muß Zahl sein!"},
-    {"sm_44", "MWST existiert nicht!Überprüfen Sie in den Firmenstammdaten ob eine MWST hinterlegt ist die für dieses Valutadatum greift!"},
+    {"sm_44", "MWST existiert nicht!Überprüfen Sie in den Firmenstammdaten ob eine MWST hinterlegt ist die "
+              "für dieses Valutadatum greift!"},
     {"sm_45", "Fehler Rechnungspeicherung: "},
     {"sm_46", "PDF wurde im Ordner abgelegt "},
     {"sm_47", "Stornogenerierung abgeschlossen."},
@@ -89,8 +91,10 @@ const Vorgabe kVorgaben[] = {
     {"sm_53", "Sämtliche Nummerkreise wirklich löschen?"},
     {"sm_54", "Sämtliche oben angeführte Daten wirklich löschen?"},
     {"sm_55", "Position kann nicht abgespeichert werde!Artikel existiert nicht."},
-    {"sm_56", "Der Kunde hat bereits Rechnungen und kann nicht gelöscht werden. Nehmen Sie stattdessen das Häkchen bei „Sichtbar“ weg, dann erscheint er in keiner Auswahlliste mehr."},
-    {"sm_57", "Der Artikel steht auf ausgestellten Rechnungen und kann nicht gelöscht werden. Nehmen Sie stattdessen das Häkchen bei „Sichtbar“ weg, dann erscheint er in keiner Auswahlliste mehr."},
+    {"sm_56", "Der Kunde hat bereits Rechnungen und kann nicht gelöscht werden. Nehmen Sie stattdessen das "
+              "Häkchen bei „Sichtbar“ weg, dann erscheint er in keiner Auswahlliste mehr."},
+    {"sm_57", "Der Artikel steht auf ausgestellten Rechnungen und kann nicht gelöscht werden. Nehmen Sie "
+              "stattdessen das Häkchen bei „Sichtbar“ weg, dann erscheint er in keiner Auswahlliste mehr."},
     {"ps_1", "Artikelgruppe wurde gelöscht "},
     {"ps_2", "Artikel wurde gelöscht "},
     {"ps_3", "Erfassungsdaten wurden gelöscht"},
@@ -221,11 +225,14 @@ const Vorgabe kVorgaben[] = {
     {"kw_9", "Bisheriges Kennwort"},
     {"kw_10", "Das Kennwort der Datenbank wurde geändert."},
     {"kw_11", "Das Kennwort konnte nicht geändert werden, es gilt weiter das bisherige: %1"},
-    {"kw_12", "Wählen Sie ein neues Kennwort für die Datenbank. Sicherungen öffnen weiter mit dem Kennwort, das bei ihrer Erstellung galt."},
-    {"kw_13", "Das Kennwort konnte nicht im Schlüsselbund gespeichert werden (%1); es wird bei jedem Start abgefragt."},
+    {"kw_12", "Wählen Sie ein neues Kennwort für die Datenbank. Sicherungen öffnen weiter mit dem Kennwort, "
+              "das bei ihrer Erstellung galt."},
+    {"kw_13", "Das Kennwort konnte nicht im Schlüsselbund gespeichert werden (%1); es wird bei jedem Start "
+              "abgefragt."},
     {"kw_14", "Abbrechen"},
     {"kw_20", "TORVANEX einrichten"},
-    {"kw_21", "Willkommen! Für eine gültige Rechnung braucht TORVANEX die Angaben Ihres Unternehmens, und ein Kennwort schützt Ihre Datenbank."},
+    {"kw_21", "Willkommen! Für eine gültige Rechnung braucht TORVANEX die Angaben Ihres Unternehmens, und "
+              "ein Kennwort schützt Ihre Datenbank."},
     {"kw_22", "Firmenname"},
     {"kw_23", "Straße und Hausnummer"},
     {"kw_24", "PLZ"},
@@ -244,7 +251,8 @@ const Vorgabe kVorgaben[] = {
     {"kw_58", "Verbindung hergestellt: %1"},
     {"kw_59", "Verbindung fehlgeschlagen: %1"},
     {"kw_60", "Kennwort für den Datenbankserver %1"},
-    {"kw_61", "Ein anderer Arbeitsplatz hat diesen Datensatz inzwischen geändert. Ihre Eingaben bleiben stehen; bitte prüfen Sie die Werte und speichern Sie erneut."},
+    {"kw_61", "Ein anderer Arbeitsplatz hat diesen Datensatz inzwischen geändert. Ihre Eingaben bleiben "
+              "stehen; bitte prüfen Sie die Werte und speichern Sie erneut."},
     // e-invoice output: what became of the PDF, and the XRechnung file
     {"eu_1", "Die PDF-Datei wurde ohne E-Rechnungsdaten (ZUGFeRD/Factur-X) abgelegt."},
     {"eu_2", "Die PDF-Datei wird ohne E-Rechnungsdaten (ZUGFeRD/Factur-X) an die E-Mail angehängt."},
@@ -313,7 +321,8 @@ const Vorgabe kVorgaben[] = {
     {"zt_17", "PLZ des Kunden"},
     {"zt_18", "Ort des Kunden"},
     {"zt_19", "Land des Kunden (ein Land der Länderliste)"},
-    {"zt_20", "Gültige IBAN der Firma (für CHF aus der Schweiz oder Liechtenstein, für EUR aus dem SEPA-Raum)"},
+    {"zt_20",
+     "Gültige IBAN der Firma (für CHF aus der Schweiz oder Liechtenstein, für EUR aus dem SEPA-Raum)"},
     {"zt_21", "Keine Zahlcodes auf Rechnungen: die Währung %1 ist weder EUR noch CHF."},
     // errors of the platform layer (data sets, reports, printing, mail, files)
     {"pf_1", "%1: Die Datenmenge ist geschlossen"},
@@ -418,20 +427,11 @@ void Tfrm_strings::setText(const QString &label, const QString &caption)
     it.value() = caption;
 }
 
-bool Tfrm_strings::hasLabel(const QString &label) const
-{
-    return m_captions.contains(label);
-}
+bool Tfrm_strings::hasLabel(const QString &label) const { return m_captions.contains(label); }
 
-QStringList Tfrm_strings::labels() const
-{
-    return defaultLabels();
-}
+QStringList Tfrm_strings::labels() const { return defaultLabels(); }
 
-QString Tfrm_strings::germanDefault(const QString &label)
-{
-    return vorgabenNachLabel().value(label);
-}
+QString Tfrm_strings::germanDefault(const QString &label) { return vorgabenNachLabel().value(label); }
 
 QStringList Tfrm_strings::defaultLabels()
 {
@@ -442,10 +442,7 @@ QStringList Tfrm_strings::defaultLabels()
     return l;
 }
 
-void Tfrm_strings::reset()
-{
-    m_captions = vorgabenNachLabel();
-}
+void Tfrm_strings::reset() { m_captions = vorgabenNachLabel(); }
 
 QString txt(const QString &label)
 {
@@ -459,7 +456,4 @@ QString txt(const QString &label)
     return label;
 }
 
-QString txt(const char *label)
-{
-    return txt(QString::fromLatin1(label));
-}
+QString txt(const char *label) { return txt(QString::fromLatin1(label)); }

@@ -88,18 +88,21 @@ QString dateiKennwort()
 void berichten(QTextStream &out, const QList<Datenbank::Tabellenstand> &bericht)
 {
     for (const auto &t : bericht)
-        out << "  " << t.tabelle << ": " << t.zeilen << " Zeilen, Prüfsumme " << t.pruefsumme.left(16) << " gleich\n";
+        out << "  " << t.tabelle << ": " << t.zeilen << " Zeilen, Prüfsumme " << t.pruefsumme.left(16)
+            << " gleich\n";
 }
 
 // Both directions: the file is the source (nachServer) or a new target.
 int umziehen(QTextStream &out, QTextStream &err, const QString &angabe, const QString &datei, bool nachServer)
 {
-    const QString dateiName = QStringLiteral("tvx_umzug_datei"), serverName = QStringLiteral("tvx_umzug_server");
+    const QString dateiName = QStringLiteral("tvx_umzug_datei"),
+                  serverName = QStringLiteral("tvx_umzug_server");
     int ergebnis = 1;
     try {
         const PgZugang zugang = Datenbank::ServerangabeZerlegen(angabe);
         if (nachServer && !QFileInfo::exists(datei))
-            throw TvxError(QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(datei)));
+            throw TvxError(
+                QStringLiteral("Die Datei %1 ist nicht vorhanden.").arg(QDir::toNativeSeparators(datei)));
         if (!nachServer && QFileInfo::exists(datei))
             throw TvxError(QStringLiteral("Die Datei %1 ist schon vorhanden; sie wird nicht überschrieben.")
                                .arg(QDir::toNativeSeparators(datei)));
@@ -130,7 +133,8 @@ int umziehen(QTextStream &out, QTextStream &err, const QString &angabe, const QS
         }
         server.close();
         out << (nachServer ? "Kopiert nach " : "Kopiert aus ") << zugang.host << ":" << zugang.port << "/"
-            << zugang.datenbank << (nachServer ? " aus " : " nach ") << QDir::toNativeSeparators(datei) << ":\n";
+            << zugang.datenbank << (nachServer ? " aus " : " nach ") << QDir::toNativeSeparators(datei)
+            << ":\n";
         berichten(out, bericht);
         ergebnis = 0;
     } catch (const TvxError &e) {
@@ -171,13 +175,15 @@ int main(int argc, char **argv)
         } else if ((a == QLatin1String("--nach-postgres") || a == QLatin1String("--von-postgres")
                     || a == QLatin1String("--datei"))
                    && i + 1 < args.size()) {
-            (a == QLatin1String("--datei") ? datei : a == QLatin1String("--nach-postgres") ? nachServer : vonServer) =
-                args[++i];
+            (a == QLatin1String("--datei")           ? datei
+             : a == QLatin1String("--nach-postgres") ? nachServer
+                                                     : vonServer) = args[++i];
         } else if (a == QLatin1String("--testdaten")) {
             testdaten = true;
         } else if (a == QLatin1String("--ueberschreiben")) {
             ueberschreiben = true;
-        } else if (a == QLatin1String("--hilfe") || a == QLatin1String("-h") || a == QLatin1String("--help")) {
+        } else if (a == QLatin1String("--hilfe") || a == QLatin1String("-h")
+                   || a == QLatin1String("--help")) {
             out << Aufruf;
             return 0;
         } else {
@@ -206,7 +212,8 @@ int main(int argc, char **argv)
         for (const QString &name : bericht.angelegt) {
             const bool haupt = name == Datenbank::HauptDatei;
             out << name << " angelegt in " << wo
-                << (haupt ? (testdaten ? " (verschlüsselt, mit Testdaten)" : " (verschlüsselt, ohne Daten)") : "")
+                << (haupt ? (testdaten ? " (verschlüsselt, mit Testdaten)" : " (verschlüsselt, ohne Daten)")
+                          : "")
                 << ".\n";
         }
         for (const QString &name : bericht.beibehalten)

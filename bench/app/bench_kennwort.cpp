@@ -80,7 +80,8 @@ int main(int argc, char **argv)
     const QString eigenes = QStringLiteral("Bench-Kennwort-2026");
 
     QTemporaryDir tmp;
-    const QString mitAltem = tmp.filePath(QStringLiteral("alt")), mitEigenem = tmp.filePath(QStringLiteral("eigen"));
+    const QString mitAltem = tmp.filePath(QStringLiteral("alt")),
+                  mitEigenem = tmp.filePath(QStringLiteral("eigen"));
     for (const QString &o : {mitAltem, mitEigenem}) {
         copyTree(QStringLiteral(TVX_SOURCE_ROOT "/install"), o);
         QFile::remove(o + QStringLiteral("/") + Datenbank::HauptDatei);
@@ -104,7 +105,9 @@ int main(int argc, char **argv)
             bool ok = true;
             if (art == 2) {
                 // the least the database must do: derive the key and read the first page
-                openSqlCipher(QStringLiteral("kdf"), ordner + QStringLiteral("/") + Datenbank::HauptDatei, eigenes).close();
+                openSqlCipher(QStringLiteral("kdf"), ordner + QStringLiteral("/") + Datenbank::HauptDatei,
+                              eigenes)
+                    .close();
                 QSqlDatabase::removeDatabase(QStringLiteral("kdf"));
             } else {
                 setProgrammordner(ordner);

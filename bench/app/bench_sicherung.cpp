@@ -112,18 +112,21 @@ int main(int argc, char **argv)
             if (!ok)
                 throw TvxError(QStringLiteral("backup failed"));
             const Zeit b = messen([&] { barKopieren(quelle, ziel.filePath(QStringLiteral("bar.mdb"))); });
-            const Zeit q = messen([&] { QFile::copy(quelle, ziel.filePath(QStringLiteral("qfile%1.mdb").arg(r))); });
+            const Zeit q =
+                messen([&] { QFile::copy(quelle, ziel.filePath(QStringLiteral("qfile%1.mdb").arg(r))); });
             pw.push_back(p.wand);
             bw.push_back(b.wand);
             qw.push_back(q.wand);
             rw.push_back(p.wand / b.wand);
             rc.push_back(b.cpu > 0 ? p.cpu / b.cpu : 0);
-            std::printf("round %d: backup wall %.0f ms cpu %.0f ms | bare wall %.0f ms cpu %.0f ms | QFile::copy wall %.0f ms cpu %.0f ms\n",
+            std::printf("round %d: backup wall %.0f ms cpu %.0f ms | bare wall %.0f ms cpu %.0f ms | "
+                        "QFile::copy wall %.0f ms cpu %.0f ms\n",
                         r + 1, p.wand, p.cpu, b.wand, b.cpu, q.wand, q.cpu);
             QDir(ziel.path()).removeRecursively();
             QDir().mkpath(ziel.path());
         }
-        std::printf("backup %.0f ms, bare kernel copy + flush %.0f ms, QFile::copy (no flush) %.0f ms; wall ratio %.2f "
+        std::printf("backup %.0f ms, bare kernel copy + flush %.0f ms, QFile::copy (no flush) %.0f ms; wall "
+                    "ratio %.2f "
                     "[%.2f-%.2f], cpu ratio %.2f\n",
                     median(pw), median(bw), median(qw), median(rw), *std::min_element(rw.begin(), rw.end()),
                     *std::max_element(rw.begin(), rw.end()), median(rc));

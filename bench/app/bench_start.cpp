@@ -71,7 +71,9 @@ int main(int argc, char **argv)
     if (!QFile::exists(folder + QStringLiteral("/TORVANEXDB.mdb"))) {
         out << "generating the large database in " << folder << " ..." << Qt::endl;
         const BenchErgebnis e = GrosseDatenbankErzeugen(folder);
-        out << QStringLiteral("generated in %1 s, %2 MB").arg(e.sekunden, 0, 'f', 1).arg(e.bytes / 1e6, 0, 'f', 0)
+        out << QStringLiteral("generated in %1 s, %2 MB")
+                   .arg(e.sekunden, 0, 'f', 1)
+                   .arg(e.bytes / 1e6, 0, 'f', 0)
             << Qt::endl;
     }
     const QString source = QStringLiteral(TVX_SOURCE_ROOT "/install");
@@ -94,7 +96,8 @@ int main(int argc, char **argv)
                 dateien << QStringLiteral("/TORVANEXDB_Lokal.mdb");
             std::vector<QSqlDatabase> dbs;
             for (const QString &d : dateien) {
-                dbs.push_back(openSqlCipher(QStringLiteral("boden%1").arg(dbs.size()), folder + d, Datenbank::Passwort));
+                dbs.push_back(openSqlCipher(QStringLiteral("boden%1").arg(dbs.size()), folder + d,
+                                            Datenbank::Passwort));
                 QSqlQuery q(dbs.back());
                 q.exec(QStringLiteral("select count(*) from sqlite_master"));
                 q.next();
@@ -149,8 +152,9 @@ int main(int argc, char **argv)
         q1w.push_back(ms / b1w);
         q1c.push_back(mc / b1c);
     }
-    out << QStringLiteral("median start-up %1 ms (cpu %2), floor %3 ms (cpu %4); ratio wall %5 [%6-%7], cpu %8 [%9-%10] "
-                          "(goal <= 2.0)")
+    out << QStringLiteral(
+               "median start-up %1 ms (cpu %2), floor %3 ms (cpu %4); ratio wall %5 [%6-%7], cpu %8 [%9-%10] "
+               "(goal <= 2.0)")
                .arg(median(wand), 0, 'f', 1)
                .arg(median(cpu), 0, 'f', 1)
                .arg(median(bodenWand), 0, 'f', 1)

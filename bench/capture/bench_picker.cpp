@@ -37,12 +37,16 @@ int main(int argc, char **argv)
         const QSqlDatabase db = p.haupt();
         TransactionGuard t(db);
         for (int g = 1; g <= 10; ++g)
-            execSql(db, QStringLiteral("insert into Artikelgruppen (Artikelgruppe, Name_AG) values (%1, 'Gruppe %1')").arg(g));
-        QSqlQuery q = prepareQuery(db, QStringLiteral(
-            "insert into Artikelstamm (Artikel, Name_AR, Suchbegriff, Artikelgruppe, Einheit, Preis1, Preis2, Preis3, Sichtbar)"
-            " values (?, ?, ?, ?, 'Stk', ?, 0, 0, 1)"));
-        const QStringList woerter = {"Holz", "Hobel", "Hammer", "Schraube", "Mutter", "Mühle", "Öl", "Leim", "Säge",
-                                     "Bohrer", "Dübel", "Nagel", "Platte", "Leiste", "Farbe", "Lack"};
+            execSql(db, QStringLiteral(
+                            "insert into Artikelgruppen (Artikelgruppe, Name_AG) values (%1, 'Gruppe %1')")
+                            .arg(g));
+        QSqlQuery q =
+            prepareQuery(db, QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Suchbegriff, "
+                                            "Artikelgruppe, Einheit, Preis1, Preis2, Preis3, Sichtbar)"
+                                            " values (?, ?, ?, ?, 'Stk', ?, 0, 0, 1)"));
+        const QStringList woerter = {"Holz",   "Hobel",  "Hammer", "Schraube", "Mutter", "Mühle",
+                                     "Öl",     "Leim",   "Säge",   "Bohrer",   "Dübel",  "Nagel",
+                                     "Platte", "Leiste", "Farbe",  "Lack"};
         QRandomGenerator zufall(4711);
         for (int i = 1; i <= anzahl; ++i) {
             const QString name = woerter[zufall.bounded(woerter.size())] + QLatin1Char(' ')
@@ -89,14 +93,15 @@ int main(int argc, char **argv)
         cpu << cpuMs() - c0;
     };
     for (int runde = 0; runde < 3; ++runde)
-        for (const QString &wort : {QStringLiteral("Holz"), QStringLiteral("mühle"), QStringLiteral("Schr")}) {
+        for (const QString &wort :
+             {QStringLiteral("Holz"), QStringLiteral("mühle"), QStringLiteral("Schr")}) {
             for (QChar c : wort)
                 taste([&] {
                     if (c.unicode() < 128)
                         QTest::keyClick(e.ed_artikelsuche_re, c.toLatin1());
                     else
-                        QTest::sendKeyEvent(QTest::Click, e.ed_artikelsuche_re, Qt::Key(c.toUpper().unicode()),
-                                            QString(c), Qt::NoModifier);
+                        QTest::sendKeyEvent(QTest::Click, e.ed_artikelsuche_re,
+                                            Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
                 });
             for (int i = 0; i < wort.size(); ++i)
                 taste([&] { QTest::keyClick(e.ed_artikelsuche_re, Qt::Key_Backspace); });
@@ -107,10 +112,11 @@ int main(int argc, char **argv)
     };
     const double median = quantil(cpu, 0.5), p99 = quantil(cpu, 0.99);
     const bool ok = median < 10 && p99 < 30;
-    std::printf("keystrokes: %lld; cpu median %.2f ms, 99%% %.2f ms, max %.2f ms; wall median %.2f ms, 99%% %.2f ms "
-                "(goal by cpu: median < 10 ms, 99%% < 30 ms): %s\n",
-                static_cast<long long>(zeiten.size()), median, p99, quantil(cpu, 1.0), quantil(zeiten, 0.5),
-                quantil(zeiten, 0.99), ok ? "ok" : "TOO SLOW");
+    std::printf(
+        "keystrokes: %lld; cpu median %.2f ms, 99%% %.2f ms, max %.2f ms; wall median %.2f ms, 99%% %.2f ms "
+        "(goal by cpu: median < 10 ms, 99%% < 30 ms): %s\n",
+        static_cast<long long>(zeiten.size()), median, p99, quantil(cpu, 1.0), quantil(zeiten, 0.5),
+        quantil(zeiten, 0.99), ok ? "ok" : "TOO SLOW");
     frm_strings = nullptr;
     return ok ? 0 : 1;
 }

@@ -87,8 +87,8 @@ int main(int argc, char **argv)
         if (!QFileInfo::exists(QDir(ordner).filePath(Datenbank::HauptDatei))) {
             QDir().mkpath(ordner);
             out << "Erzeuge die große Datenbank in " << ordner << " ..." << Qt::endl;
-            const BenchErgebnis e = GrosseDatenbankErzeugen(ordner, u, false,
-                                                            [](const QString &t) { out << "  " << t << Qt::endl; });
+            const BenchErgebnis e = GrosseDatenbankErzeugen(
+                ordner, u, false, [](const QString &t) { out << "  " << t << Qt::endl; });
             out << QStringLiteral("Erzeugung: %1 s, %2 MiB").arg(e.sekunden, 0, 'f', 1).arg(e.bytes >> 20)
                 << Qt::endl;
         }
@@ -101,15 +101,20 @@ int main(int argc, char **argv)
             execQuery(c, QStringLiteral("PRAGMA cache_size = -65536"));
             out << "Seitencache 64 MiB" << Qt::endl;
         }
-        out << "Positionen: " << execCount(db, "Artikelpositionen") << ", Artikel: "
-            << execCount(db, "Artikelstamm") << ", Kunden: " << execCount(db, "Kundenstamm") << Qt::endl;
+        out << "Positionen: " << execCount(db, "Artikelpositionen")
+            << ", Artikel: " << execCount(db, "Artikelstamm") << ", Kunden: " << execCount(db, "Kundenstamm")
+            << Qt::endl;
         execSql(dm.Datenbank_Verbindung_Lokal.db(), QStringLiteral("delete from Artikelpositionen"));
         for (int k = 1; k <= 5; ++k) // a few capture rows in the local table
-            execSql(dm.Datenbank_Verbindung_Lokal.db(), QStringLiteral("insert into Artikelpositionen "
-                    "(ID_Artikelposition, Menge) values (:i, 1)"), {{"i", k}});
+            execSql(dm.Datenbank_Verbindung_Lokal.db(),
+                    QStringLiteral("insert into Artikelpositionen "
+                                   "(ID_Artikelposition, Menge) values (:i, 1)"),
+                    {{"i", k}});
 
         QRandomGenerator r(7);
-        auto artikelNr = [&](int) { return QStringLiteral("A%1").arg(1 + r.bounded(u.artikel), 6, 10, QLatin1Char('0')); };
+        auto artikelNr = [&](int) {
+            return QStringLiteral("A%1").arg(1 + r.bounded(u.artikel), 6, 10, QLatin1Char('0'));
+        };
         const int n = 2000;
         messe("NeueIdPositionen (1 Mio. Zeilen)", n, [](int) { NeueIdPositionen(); });
         messe("NeueIdVorschau", n, [](int) { NeueIdVorschau(); });
@@ -120,13 +125,15 @@ int main(int argc, char **argv)
         TPreisDaten preise;
         messe("LadePreise", n, [&](int k) { LadePreise(artikelNr(k), preise); });
         TKundenDaten kunde;
-        messe("LadeKunde", n, [&](int) { LadeKunde(QStringLiteral("1"), QString::number(1 + r.bounded(u.kunden)), kunde); });
+        messe("LadeKunde", n,
+              [&](int) { LadeKunde(QStringLiteral("1"), QString::number(1 + r.bounded(u.kunden)), kunde); });
         TFirmenDaten firma;
         messe("LadeFirma", n, [&](int) { LadeFirma(1, firma); });
 
         // the article picker's statement over 50 000 articles, sorted on the client
-        const QString picker = QStringLiteral("select * from Artikelstamm where Artikelgruppe between 0 and 32767 "
-                                              "and Sichtbar = 1 order by Name_AR");
+        const QString picker =
+            QStringLiteral("select * from Artikelstamm where Artikelgruppe between 0 and 32767 "
+                           "and Sichtbar = 1 order by Name_AR");
         for (int lauf = 0; lauf < 2; ++lauf) {
             Dataset ds(db);
             ds.setSql(picker);

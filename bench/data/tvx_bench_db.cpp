@@ -47,9 +47,8 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        const BenchErgebnis e = GrosseDatenbankErzeugen(ordner, u, ueberschreiben, [&](const QString &t) {
-            out << t << Qt::endl;
-        });
+        const BenchErgebnis e = GrosseDatenbankErzeugen(ordner, u, ueberschreiben,
+                                                        [&](const QString &t) { out << t << Qt::endl; });
         out << "fertig: " << e.sekunden << " s, " << e.bytes / (1024 * 1024) << " MiB\n";
         return 0;
     } catch (const TvxError &e) {

@@ -14,11 +14,12 @@
 
 namespace {
 
-const char *const kWords[] = {"Schraube", "Mutter", "Übergangsstück", "Ölfilter", "Zahnrad", "Äquator", "Dichtung",
-                              "Müllbeutel", "Kabel", "Rohr", "Flansch", "Öse", "Winkel", "Lager", "Buchse",
-                              "Stecker", "Größe", "Ventil", "Feder", "Zündkerze", "Bürste", "Schlauch", "Kupplung"};
-const char *const kAttrs[] = {"verzinkt", "Edelstahl", "groß", "klein", "rot", "blau", "weiß", "schwarz",
-                              "DIN 933", "M8", "M10", "3/4\"", "Messing", "Kunststoff"};
+const char *const kWords[] = {"Schraube", "Mutter",     "Übergangsstück", "Ölfilter", "Zahnrad", "Äquator",
+                              "Dichtung", "Müllbeutel", "Kabel",          "Rohr",     "Flansch", "Öse",
+                              "Winkel",   "Lager",      "Buchse",         "Stecker",  "Größe",   "Ventil",
+                              "Feder",    "Zündkerze",  "Bürste",         "Schlauch", "Kupplung"};
+const char *const kAttrs[] = {"verzinkt", "Edelstahl", "groß", "klein", "rot",   "blau",    "weiß",
+                              "schwarz",  "DIN 933",   "M8",   "M10",   "3/4\"", "Messing", "Kunststoff"};
 
 double ms(QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
 
@@ -32,19 +33,25 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     QSqlDatabase db = openSqlCipher(QStringLiteral("bench"), dir.filePath(QStringLiteral("TORVANEXDB.mdb")),
                                     QStringLiteral("geheim"), true);
-    execSql(db, QStringLiteral("CREATE TABLE Artikelstamm (Artikel TEXT(15) COLLATE NOCASE, Name_AR TEXT(50) COLLATE NOCASE, "
-                               "Einheit TEXT(10), Artikelgruppe INTEGER, Suchbegriff TEXT COLLATE NOCASE, Preis1 DOUBLE, "
-                               "Preis2 DOUBLE, Einkaufspreis DOUBLE, Sichtbar INTEGER, Anlagedatum DATETIME, Beschreibung_AR MEMO)"));
+    execSql(
+        db,
+        QStringLiteral(
+            "CREATE TABLE Artikelstamm (Artikel TEXT(15) COLLATE NOCASE, Name_AR TEXT(50) COLLATE NOCASE, "
+            "Einheit TEXT(10), Artikelgruppe INTEGER, Suchbegriff TEXT COLLATE NOCASE, Preis1 DOUBLE, "
+            "Preis2 DOUBLE, Einkaufspreis DOUBLE, Sichtbar INTEGER, Anlagedatum DATETIME, Beschreibung_AR "
+            "MEMO)"));
     QElapsedTimer t;
     t.start();
     {
         TransactionGuard tx(db);
-        QSqlQuery ins = prepareQuery(db, QStringLiteral("INSERT INTO Artikelstamm VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
+        QSqlQuery ins =
+            prepareQuery(db, QStringLiteral("INSERT INTO Artikelstamm VALUES (?,?,?,?,?,?,?,?,?,?,?)"));
         auto *rnd = QRandomGenerator::global();
         for (int i = 0; i < rows; ++i) {
-            const QString name = QString::fromUtf8(kWords[rnd->bounded(int(std::size(kWords)))]) + QLatin1Char(' ')
-                + QString::fromUtf8(kAttrs[rnd->bounded(int(std::size(kAttrs)))]) + QLatin1Char(' ')
-                + QString::number(rnd->bounded(1000));
+            const QString name = QString::fromUtf8(kWords[rnd->bounded(int(std::size(kWords)))])
+                                 + QLatin1Char(' ')
+                                 + QString::fromUtf8(kAttrs[rnd->bounded(int(std::size(kAttrs)))])
+                                 + QLatin1Char(' ') + QString::number(rnd->bounded(1000));
             ins.addBindValue(QStringLiteral("A%1").arg(i, 6, 10, QLatin1Char('0')));
             ins.addBindValue(name);
             ins.addBindValue(QStringLiteral("Stk"));
@@ -79,8 +86,9 @@ int main(int argc, char **argv)
     }
 
     Dataset ds(db);
-    ds.setSql(QStringLiteral("select * from Artikelstamm where Artikelgruppe between :pvon and :pbis and Sichtbar = 1 "
-                             "order by Name_AR"));
+    ds.setSql(QStringLiteral(
+        "select * from Artikelstamm where Artikelgruppe between :pvon and :pbis and Sichtbar = 1 "
+        "order by Name_AR"));
     ds.setParam(QStringLiteral("pvon"), 0);
     ds.setParam(QStringLiteral("pbis"), 32767);
     t.restart();
@@ -89,7 +97,10 @@ int main(int argc, char **argv)
 
     ds.setRecNo(ds.recordCount() / 2);
     const QString keep = ds.asString(QStringLiteral("Artikel"));
-    struct Step { const char *what; const char *sort; };
+    struct Step {
+        const char *what;
+        const char *sort;
+    };
     const Step steps[] = {
         {"sort text Suchbegriff ASC (first: builds collation keys)", "Suchbegriff  ASC"},
         {"sort text Suchbegriff DESC (keys cached)", "Suchbegriff DESC"},
@@ -115,7 +126,8 @@ int main(int argc, char **argv)
     ds.setFiltered(false);
     std::printf("filter off: %.1f ms\n", ms(t));
     t.restart();
-    const bool found = ds.locate(QStringLiteral("Artikel"), QStringLiteral("A%1").arg(rows - 7, 6, 10, QLatin1Char('0')));
+    const bool found =
+        ds.locate(QStringLiteral("Artikel"), QStringLiteral("A%1").arg(rows - 7, 6, 10, QLatin1Char('0')));
     std::printf("locate (%s): %.1f ms\n", found ? "found" : "missing", ms(t));
     t.restart();
     ds.close();

@@ -60,29 +60,39 @@ int main(int argc, char **argv)
     p.ausfuehren(QStringLiteral("UPDATE Kundenstamm SET Kaeuferreferenz = '04011000-12345-34'"));
     // invoice 100: copies of the shipped positions of invoice 1 (customer 2)
     for (int i = 0; i < 100; ++i) {
-        p.ausfuehren(QStringLiteral("CREATE TEMP TABLE kopie AS SELECT * FROM Artikelpositionen WHERE ID_Artikelpositionen = :q"),
-                     {{QStringLiteral("q"), 2 + i % 4}});
-        p.ausfuehren(QStringLiteral("UPDATE kopie SET ID_Artikelpositionen = :id, Rechnung_nr = 100, Position_X = :x"),
-                     {{QStringLiteral("id"), 1000 + i}, {QStringLiteral("x"), i + 1}});
+        p.ausfuehren(
+            QStringLiteral(
+                "CREATE TEMP TABLE kopie AS SELECT * FROM Artikelpositionen WHERE ID_Artikelpositionen = :q"),
+            {{QStringLiteral("q"), 2 + i % 4}});
+        p.ausfuehren(
+            QStringLiteral("UPDATE kopie SET ID_Artikelpositionen = :id, Rechnung_nr = 100, Position_X = :x"),
+            {{QStringLiteral("id"), 1000 + i}, {QStringLiteral("x"), i + 1}});
         p.ausfuehren(QStringLiteral("INSERT INTO Artikelpositionen SELECT * FROM kopie"));
         p.ausfuehren(QStringLiteral("DROP TABLE kopie"));
     }
     QTemporaryDir tmp;
     const QString datei = tmp.filePath(QStringLiteral("r.pdf"));
-    const double xml = median([&] { EInvoice::CiiXml(dm.bericht.einstellungen, 1, 20120101, 100, EInvoice::Syntax::FacturX); });
-    const double xr = median([&] { EInvoice::XRechnungSchreiben(dm.bericht.einstellungen, tmp.filePath(QStringLiteral("r.xml")), 1, 20120101, 100); });
+    const double xml = median(
+        [&] { EInvoice::CiiXml(dm.bericht.einstellungen, 1, 20120101, 100, EInvoice::Syntax::FacturX); });
+    const double xr = median([&] {
+        EInvoice::XRechnungSchreiben(dm.bericht.einstellungen, tmp.filePath(QStringLiteral("r.xml")), 1,
+                                     20120101, 100);
+    });
     const double plain = median([&] { pdf(dm, 100, datei, false); });
     const double fxPlain = median([&] {
-        pdf(dm, 100, datei, false);
-        EInvoice::FacturXEinbetten(dm.bericht.einstellungen, datei, 1, 20120101, 100);
-    }) - plain;
+                               pdf(dm, 100, datei, false);
+                               EInvoice::FacturXEinbetten(dm.bericht.einstellungen, datei, 1, 20120101, 100);
+                           })
+                           - plain;
     const double pdfa = median([&] { pdf(dm, 100, datei, true); });
     const double fxA = median([&] {
-        pdf(dm, 100, datei, true);
-        EInvoice::FacturXEinbetten(dm.bericht.einstellungen, datei, 1, 20120101, 100);
-    }) - pdfa;
+                           pdf(dm, 100, datei, true);
+                           EInvoice::FacturXEinbetten(dm.bericht.einstellungen, datei, 1, 20120101, 100);
+                       })
+                       - pdfa;
     std::printf("100 positions: CII XML %.1f ms, XRechnung file %.1f ms\n", xml, xr);
     std::printf("plain PDF %.1f ms, PDF/A PDF %.1f ms\n", plain, pdfa);
-    std::printf("Factur-X from the plain PDF (renders again) %.1f ms, from a PDF/A rendering %.1f ms\n", fxPlain, fxA);
+    std::printf("Factur-X from the plain PDF (renders again) %.1f ms, from a PDF/A rendering %.1f ms\n",
+                fxPlain, fxA);
     return 0;
 }

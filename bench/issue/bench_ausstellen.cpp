@@ -94,8 +94,9 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    std::printf("100 positions: row copy %lld ms, whole save with PDF %lld ms, preview %lld ms (mean of %d)\n",
-                kopieSumme / runden, speichern / runden, zeigen / runden, runden);
+    std::printf(
+        "100 positions: row copy %lld ms, whole save with PDF %lld ms, preview %lld ms (mean of %d)\n",
+        kopieSumme / runden, speichern / runden, zeigen / runden, runden);
     delete e;
     return 0;
 }

@@ -33,8 +33,9 @@ int main(int argc, char **argv)
     TestProgrammordner p(TestProgrammordner::Daten::Leer, TestProgrammordner::Modul::NichtOeffnen);
     QElapsedTimer erzeugen;
     erzeugen.start();
-    GrosseDatenbankErzeugen(p.ordner(), BenchUmfang{.rechnungen = 100, .positionen = 300, .artikel = 100, .kunden = anzahl},
-                            true);
+    GrosseDatenbankErzeugen(
+        p.ordner(), BenchUmfang{.rechnungen = 100, .positionen = 300, .artikel = 100, .kunden = anzahl},
+        true);
     std::printf("database: %lld ms\n", erzeugen.elapsed());
     Tdm_datenbank dm;
     dm.VerbindungenOeffnen(p.ordner());
@@ -70,8 +71,8 @@ int main(int argc, char **argv)
         zeiten << t.nsecsElapsed() / 1e6;
         cpu << cpuMs() - c0;
         if (qEnvironmentVariableIsSet("TVX_ZERLEGEN"))
-            std::printf("  '%s' %d rows: %.2f ms\n", qPrintable(w.ed_suche->text()), w.tbl_kunden->recordCount(),
-                        zeiten.last());
+            std::printf("  '%s' %d rows: %.2f ms\n", qPrintable(w.ed_suche->text()),
+                        w.tbl_kunden->recordCount(), zeiten.last());
     };
     const QStringList woerter = {QStringLiteral("Müller"), QStringLiteral("Gasthof"), QStringLiteral("Schr"),
                                  QStringLiteral("Öl"), QStringLiteral("B")};
@@ -83,8 +84,8 @@ int main(int argc, char **argv)
                     if (c.unicode() < 128)
                         QTest::keyClick(w.ed_suche, c.toLatin1());
                     else
-                        QTest::sendKeyEvent(QTest::Click, w.ed_suche, Qt::Key(c.toUpper().unicode()), QString(c),
-                                            Qt::NoModifier);
+                        QTest::sendKeyEvent(QTest::Click, w.ed_suche, Qt::Key(c.toUpper().unicode()),
+                                            QString(c), Qt::NoModifier);
                 });
             for (int i = 0; i < wort.size(); ++i)
                 messen([&] { QTest::keyClick(w.ed_suche, Qt::Key_Backspace); });
@@ -99,14 +100,17 @@ int main(int argc, char **argv)
         nackt.setFiltered(true);
         for (const QString &sort : {QString(), QStringLiteral("Kunde DESC")}) {
             nackt.setSort(sort);
-            for (const QString &f : {QStringLiteral("Firma=1"), QStringLiteral("(Suchbegriff like 'M%') and (Firma=1)")}) {
+            for (const QString &f :
+                 {QStringLiteral("Firma=1"), QStringLiteral("(Suchbegriff like 'M%') and (Firma=1)")}) {
                 QElapsedTimer t;
                 t.start();
                 nackt.setFilter(f);
-                std::printf("bare dataset, sort '%s': %s %.2f ms\n", qPrintable(sort), qPrintable(f), t.nsecsElapsed() / 1e6);
+                std::printf("bare dataset, sort '%s': %s %.2f ms\n", qPrintable(sort), qPrintable(f),
+                            t.nsecsElapsed() / 1e6);
             }
         }
-        for (const QString &f : {QStringLiteral("Firma=1"), QStringLiteral("(Suchbegriff like 'M%') and (Firma=1)")}) {
+        for (const QString &f :
+             {QStringLiteral("Firma=1"), QStringLiteral("(Suchbegriff like 'M%') and (Firma=1)")}) {
             QElapsedTimer t;
             t.start();
             w.tbl_kunden->setFilter(f);
@@ -116,8 +120,8 @@ int main(int argc, char **argv)
             const double ereignisse = t.nsecsElapsed() / 1e6;
             t.restart();
             w.gr_kunden->viewport()->repaint();
-            std::printf("%s: filter %.2f ms, events %.2f ms, paint %.2f ms, rows %d\n", qPrintable(f), filtern,
-                        ereignisse, t.nsecsElapsed() / 1e6, w.tbl_kunden->recordCount());
+            std::printf("%s: filter %.2f ms, events %.2f ms, paint %.2f ms, rows %d\n", qPrintable(f),
+                        filtern, ereignisse, t.nsecsElapsed() / 1e6, w.tbl_kunden->recordCount());
         }
     }
     // the verdict by processor time, so it does not flip with the machine's load
@@ -127,10 +131,11 @@ int main(int argc, char **argv)
     };
     const double median = quantil(cpu, 0.5), p99 = quantil(cpu, 0.99);
     const bool ok = median < 10 && p99 < 30;
-    std::printf("keystrokes: %lld; cpu median %.2f ms, 99%% %.2f ms, max %.2f ms; wall median %.2f ms, 99%% %.2f ms "
-                "(goal by cpu: median < 10 ms, 99%% < 30 ms): %s\n",
-                static_cast<long long>(zeiten.size()), median, p99, quantil(cpu, 1.0), quantil(zeiten, 0.5),
-                quantil(zeiten, 0.99), ok ? "ok" : "TOO SLOW");
+    std::printf(
+        "keystrokes: %lld; cpu median %.2f ms, 99%% %.2f ms, max %.2f ms; wall median %.2f ms, 99%% %.2f ms "
+        "(goal by cpu: median < 10 ms, 99%% < 30 ms): %s\n",
+        static_cast<long long>(zeiten.size()), median, p99, quantil(cpu, 1.0), quantil(zeiten, 0.5),
+        quantil(zeiten, 0.99), ok ? "ok" : "TOO SLOW");
     w.close();
     frm_strings = nullptr;
     setProgrammordner(QString());

@@ -50,9 +50,10 @@ void hundertPositionen(const TestProgrammordner &p)
         p.ausfuehren(QStringLiteral("CREATE TEMP TABLE kopie AS SELECT * FROM Artikelpositionen "
                                     "WHERE ID_Artikelpositionen = :q"),
                      {{QStringLiteral("q"), 1 + i % 6}});
-        p.ausfuehren(QStringLiteral("UPDATE kopie SET ID_Artikelpositionen = :id, Rechnung_nr = 100, Position_X = :x, "
-                                    "Rechnungsbetrag = 0, ZahlungBis = NULL"),
-                     {{QStringLiteral("id"), 1000 + i}, {QStringLiteral("x"), i + 1}});
+        p.ausfuehren(
+            QStringLiteral("UPDATE kopie SET ID_Artikelpositionen = :id, Rechnung_nr = 100, Position_X = :x, "
+                           "Rechnungsbetrag = 0, ZahlungBis = NULL"),
+            {{QStringLiteral("id"), 1000 + i}, {QStringLiteral("x"), i + 1}});
         p.ausfuehren(QStringLiteral("INSERT INTO Artikelpositionen SELECT * FROM kopie"));
         p.ausfuehren(QStringLiteral("DROP TABLE kopie"));
     }
@@ -62,7 +63,8 @@ void hundertPositionen(const TestProgrammordner &p)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     TestProgrammordner p(TestProgrammordner::Daten::Testdaten);
     setProgrammordner(p.ordner());
@@ -87,9 +89,10 @@ int main(int argc, char **argv)
     std::sort(ms.begin(), ms.end());
     std::sort(cpu.begin(), cpu.end());
     // the processor time tells the cost when other processes share the machine
-    std::printf("invoice 100 positions to PDF: median %.1f ms, best %.1f ms, worst %.1f ms; processor time median "
-                "%.1f ms (goal < 200 ms)\n",
-                ms[ms.size() / 2] / 1000.0, ms.first() / 1000.0, ms.last() / 1000.0, cpu[cpu.size() / 2] / 1000.0);
+    std::printf(
+        "invoice 100 positions to PDF: median %.1f ms, best %.1f ms, worst %.1f ms; processor time median "
+        "%.1f ms (goal < 200 ms)\n",
+        ms[ms.size() / 2] / 1000.0, ms.first() / 1000.0, ms.last() / 1000.0, cpu[cpu.size() / 2] / 1000.0);
 
     if (argc > 1) {
         const QDir aus(QString::fromLocal8Bit(argv[1]));

@@ -75,10 +75,11 @@ int main(int argc, char **argv)
             execSql(db, QStringLiteral("insert into x values (%1)").arg(j));
         for (int i = 1; i <= 5000; ++i)
             execSql(db, QStringLiteral("insert into n values (%1)").arg(i));
-        execSql(db, QStringLiteral("insert into Artikelpositionen (%1) select %2 from n, x, Artikelpositionen a "
-                                   "where a.ID_Artikelpositionen = (select min(ID_Artikelpositionen) from "
-                                   "Artikelpositionen where Rechnung_nr = 3)")
-                        .arg(spalten.join(QStringLiteral(", ")), auswahl.join(QStringLiteral(", "))));
+        execSql(db,
+                QStringLiteral("insert into Artikelpositionen (%1) select %2 from n, x, Artikelpositionen a "
+                               "where a.ID_Artikelpositionen = (select min(ID_Artikelpositionen) from "
+                               "Artikelpositionen where Rechnung_nr = 3)")
+                    .arg(spalten.join(QStringLiteral(", ")), auswahl.join(QStringLiteral(", "))));
         t.commit();
     }
     std::printf("rows: %d\n", p.wert(QStringLiteral("select count(*) from Artikelpositionen")).toInt());
@@ -91,7 +92,10 @@ int main(int argc, char **argv)
     ue->rg_anzeige_re->setItemIndex(0);
     Dataset &q = *ue->qry_rechnungen_uebersicht;
 
-    const double oeffnen = median([&] { ue->Oeffnen(); app.processEvents(); });
+    const double oeffnen = median([&] {
+        ue->Oeffnen();
+        app.processEvents();
+    });
     std::printf("open all invoices: %.1f ms (%d lines)\n", oeffnen, q.recordCount());
     std::printf("sort by Re.betrag: %.1f ms\n", median([&] {
                     q.setSort(QString());

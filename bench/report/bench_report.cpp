@@ -14,7 +14,8 @@
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     QTemporaryDir dir;
@@ -37,9 +38,10 @@ int main(int argc, char **argv)
     }
     std::sort(pdf.begin(), pdf.end());
     std::sort(gen.begin(), gen.end());
-    std::printf("report 100 rows, %d pages: generate (2 passes) median %.1f ms, generate + PDF median %.1f ms, "
-                "worst %.1f ms (goal < 200 ms)\n",
-                r.generate()->pageCount(), gen[gen.size() / 2] / 1000.0, pdf[pdf.size() / 2] / 1000.0,
-                pdf.last() / 1000.0);
+    std::printf(
+        "report 100 rows, %d pages: generate (2 passes) median %.1f ms, generate + PDF median %.1f ms, "
+        "worst %.1f ms (goal < 200 ms)\n",
+        r.generate()->pageCount(), gen[gen.size() / 2] / 1000.0, pdf[pdf.size() / 2] / 1000.0,
+        pdf.last() / 1000.0);
     return 0;
 }

@@ -85,9 +85,11 @@ int main(int argc, char **argv)
     };
     const Schritt schritte[] = {
         {"open (key derivation, page-size probe)", QString()},
-        {"full scan of the positions", QStringLiteral("select sum(Menge * Preis), count(Text) from Artikelpositionen")},
+        {"full scan of the positions",
+         QStringLiteral("select sum(Menge * Preis), count(Text) from Artikelpositionen")},
         {"summary read through the driver",
-         QStringLiteral("select * from Rechnungsuebersicht where Firma = 1 order by Firma, Periode_re desc, Rechnung_nr desc")},
+         QStringLiteral("select * from Rechnungsuebersicht where Firma = 1 order by Firma, Periode_re desc, "
+                        "Rechnung_nr desc")},
     };
     try {
         for (const Schritt &s : schritte) {
@@ -116,11 +118,13 @@ int main(int argc, char **argv)
                 qw.push_back(z[1].wand / z[0].wand);
                 qc.push_back(z[1].cpu / z[0].cpu);
             }
-            std::printf("%-40s 4 KiB wall %8.1f cpu %8.1f ms | 1 KiB wall %8.1f cpu %8.1f ms | 1 KiB / 4 KiB: wall %.2f "
+            std::printf("%-40s 4 KiB wall %8.1f cpu %8.1f ms | 1 KiB wall %8.1f cpu %8.1f ms | 1 KiB / 4 "
+                        "KiB: wall %.2f "
                         "[%.2f-%.2f], cpu %.2f [%.2f-%.2f]%s\n",
                         s.name, median(w4), median(c4), median(w1), median(c1), median(qw),
-                        *std::min_element(qw.begin(), qw.end()), *std::max_element(qw.begin(), qw.end()), median(qc),
-                        *std::min_element(qc.begin(), qc.end()), *std::max_element(qc.begin(), qc.end()),
+                        *std::min_element(qw.begin(), qw.end()), *std::max_element(qw.begin(), qw.end()),
+                        median(qc), *std::min_element(qc.begin(), qc.end()),
+                        *std::max_element(qc.begin(), qc.end()),
                         s.sql.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1 rows)").arg(zeilen)));
         }
     } catch (const TvxError &x) {

@@ -38,7 +38,11 @@ double cpuMs()
 
 struct Messung {
     std::vector<double> wand, cpu;
-    void dazu(double w, double c) { wand.push_back(w); cpu.push_back(c); }
+    void dazu(double w, double c)
+    {
+        wand.push_back(w);
+        cpu.push_back(c);
+    }
     static double median(std::vector<double> v)
     {
         std::sort(v.begin(), v.end());
@@ -67,10 +71,15 @@ void einfuegen(const QSqlDatabase &db, int id, int nummer, int pos)
     static QHash<QString, QSqlQuery> vorbereitet;
     const QString schluessel = db.connectionName() + db.driverName();
     if (!vorbereitet.contains(schluessel))
-        vorbereitet.insert(schluessel, prepareQuery(db, QStringLiteral(
-            "INSERT INTO Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, Rechnung_nr, Position_X, Kunde, "
-            "Artikel, Menge, Preis, Status, Rechnungsdatum, Rechnungsbetrag, ZahlungsStatus) VALUES "
-            "(?, 1, ?, ?, ?, 1, 'A000001', 1, 10, 50, ?, 1000, 'Keine Zahlung')")));
+        vorbereitet.insert(
+            schluessel,
+            prepareQuery(
+                db,
+                QStringLiteral(
+                    "INSERT INTO Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, Rechnung_nr, "
+                    "Position_X, Kunde, "
+                    "Artikel, Menge, Preis, Status, Rechnungsdatum, Rechnungsbetrag, ZahlungsStatus) VALUES "
+                    "(?, 1, ?, ?, ?, 1, 'A000001', 1, 10, 50, ?, 1000, 'Keine Zahlung')")));
     QSqlQuery &q = vorbereitet[schluessel];
     q.bindValue(0, id);
     q.bindValue(1, kPeriode);
@@ -120,8 +129,10 @@ void bericht(const char *was, const char *wo, const Messung &prog, const Messung
 {
     const double pw = Messung::median(prog.wand), bw = Messung::median(blank.wand);
     const double pc = Messung::median(prog.cpu), bc = Messung::median(blank.cpu);
-    std::printf("%-10s %-6s program %8.2f ms (IQR %6.2f, cpu %7.2f) | bare %8.2f ms (IQR %6.2f, cpu %7.2f) | ratio %.2f\n",
-                was, wo, pw, Messung::spanne(prog.wand), pc, bw, Messung::spanne(blank.wand), bc, bw > 0 ? pw / bw : 0);
+    std::printf("%-10s %-6s program %8.2f ms (IQR %6.2f, cpu %7.2f) | bare %8.2f ms (IQR %6.2f, cpu %7.2f) | "
+                "ratio %.2f\n",
+                was, wo, pw, Messung::spanne(prog.wand), pc, bw, Messung::spanne(blank.wand), bc,
+                bw > 0 ? pw / bw : 0);
 }
 
 void lauf(const char *wo, const QSqlDatabase &db, int laeufe)
@@ -165,7 +176,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     if (!TestServer::vorhanden()) {
-        std::fprintf(stderr, "TVX_PG_* fehlt: erst tools/start-postgres.sh starten und seine env-Datei lesen\n");
+        std::fprintf(stderr,
+                     "TVX_PG_* fehlt: erst tools/start-postgres.sh starten und seine env-Datei lesen\n");
         return 2;
     }
     BenchUmfang umfang;

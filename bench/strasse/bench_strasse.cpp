@@ -121,8 +121,8 @@ void bericht(const char *was, const Reihe &r, double ziel, const char *barName, 
         const double m = median(q);
         const double p = median(feld(r.programm, cpu));
         const bool verfehlt = (ziel > 0 && m > ziel) || (grenzeMs > 0 && p >= grenzeMs);
-        std::printf("%-46s %-4s program %8.1f ms  %-6s %8.1f ms  ratio %.2f [%.2f-%.2f] (goal <= %.1f%s)%s\n", was,
-                    cpu ? "cpu" : "wall", p, barName, median(feld(r.bar, cpu)), m,
+        std::printf("%-46s %-4s program %8.1f ms  %-6s %8.1f ms  ratio %.2f [%.2f-%.2f] (goal <= %.1f%s)%s\n",
+                    was, cpu ? "cpu" : "wall", p, barName, median(feld(r.bar, cpu)), m,
                     *std::min_element(q.begin(), q.end()), *std::max_element(q.begin(), q.end()), ziel,
                     grenzeMs > 0 ? qPrintable(QStringLiteral(", < %1 ms").arg(grenzeMs)) : "",
                     verfehlt ? "  MISSED" : "");
@@ -172,7 +172,8 @@ void erfassen(TErfassung &e, int anzahl, int runde)
             t.append();
         else
             t.edit();
-        t.setValue(QStringLiteral("Artikel"), QStringLiteral("A%1").arg(1 + (runde * 7919 + i * 397) % 50000, 6, 10, QLatin1Char('0')));
+        t.setValue(QStringLiteral("Artikel"),
+                   QStringLiteral("A%1").arg(1 + (runde * 7919 + i * 397) % 50000, 6, 10, QLatin1Char('0')));
         t.setValue(QStringLiteral("Menge"), 1.0 + i % 4);
         t.setValue(QStringLiteral("Preis"), 10.0 + i);
         t.setValue(QStringLiteral("Text"), QStringLiteral("Position %1").arg(i + 1));
@@ -183,22 +184,53 @@ void erfassen(TErfassung &e, int anzahl, int runde)
 // The columns a saved row receives (new-row defaults and the save's fields).
 QStringList zeilenSpalten()
 {
-    QStringList c{QStringLiteral("ID_Artikelpositionen"), QStringLiteral("Firma"), QStringLiteral("Periode_ls"),
-                  QStringLiteral("Periode_re"), QStringLiteral("Periode_au"), QStringLiteral("Periode_bv"),
-                  QStringLiteral("Lieferschein_nr"), QStringLiteral("Auftrag_nr"), QStringLiteral("Barverkauf_nr"),
-                  QStringLiteral("Rechnung_nr"), QStringLiteral("Position_X"), QStringLiteral("Kunde"),
-                  QStringLiteral("Status"), QStringLiteral("Periode_au_merken"), QStringLiteral("Auftrag_nr_merken"),
-                  QStringLiteral("Rechnungsdatum"), QStringLiteral("Valutadatum"), QStringLiteral("Auftragsdatum"),
-                  QStringLiteral("Lieferdatum"), QStringLiteral("Benutzerdatum"), QStringLiteral("Erfassungzeit"),
-                  QStringLiteral("Artikel"), QStringLiteral("Text"), QStringLiteral("Name_EKU"),
-                  QStringLiteral("Strasse_Hnr_EKU"), QStringLiteral("PLZ_EKU"), QStringLiteral("Ort_EKU"),
-                  QStringLiteral("Lieferadresse_EKU"), QStringLiteral("Benutzer"), QStringLiteral("Aktionen"),
-                  QStringLiteral("Identifikation"), QStringLiteral("Hinweis"), QStringLiteral("Leistungszeitraum"),
-                  QStringLiteral("Benutzersession"), QStringLiteral("Info"), QStringLiteral("Menge"),
-                  QStringLiteral("Preis"), QStringLiteral("Rabatt"), QStringLiteral("Einkaufspreis"),
-                  QStringLiteral("Rechnungsbetrag"), QStringLiteral("BereitsGeliefert"),
-                  QStringLiteral("BereitsVerrechnet"), QStringLiteral("LS_RE_TeilMenge"), QStringLiteral("ArtikelName"),
-                  QStringLiteral("Zusatztext1"), QStringLiteral("Kopftext"), QStringLiteral("Fusstext"),
+    QStringList c{QStringLiteral("ID_Artikelpositionen"),
+                  QStringLiteral("Firma"),
+                  QStringLiteral("Periode_ls"),
+                  QStringLiteral("Periode_re"),
+                  QStringLiteral("Periode_au"),
+                  QStringLiteral("Periode_bv"),
+                  QStringLiteral("Lieferschein_nr"),
+                  QStringLiteral("Auftrag_nr"),
+                  QStringLiteral("Barverkauf_nr"),
+                  QStringLiteral("Rechnung_nr"),
+                  QStringLiteral("Position_X"),
+                  QStringLiteral("Kunde"),
+                  QStringLiteral("Status"),
+                  QStringLiteral("Periode_au_merken"),
+                  QStringLiteral("Auftrag_nr_merken"),
+                  QStringLiteral("Rechnungsdatum"),
+                  QStringLiteral("Valutadatum"),
+                  QStringLiteral("Auftragsdatum"),
+                  QStringLiteral("Lieferdatum"),
+                  QStringLiteral("Benutzerdatum"),
+                  QStringLiteral("Erfassungzeit"),
+                  QStringLiteral("Artikel"),
+                  QStringLiteral("Text"),
+                  QStringLiteral("Name_EKU"),
+                  QStringLiteral("Strasse_Hnr_EKU"),
+                  QStringLiteral("PLZ_EKU"),
+                  QStringLiteral("Ort_EKU"),
+                  QStringLiteral("Lieferadresse_EKU"),
+                  QStringLiteral("Benutzer"),
+                  QStringLiteral("Aktionen"),
+                  QStringLiteral("Identifikation"),
+                  QStringLiteral("Hinweis"),
+                  QStringLiteral("Leistungszeitraum"),
+                  QStringLiteral("Benutzersession"),
+                  QStringLiteral("Info"),
+                  QStringLiteral("Menge"),
+                  QStringLiteral("Preis"),
+                  QStringLiteral("Rabatt"),
+                  QStringLiteral("Einkaufspreis"),
+                  QStringLiteral("Rechnungsbetrag"),
+                  QStringLiteral("BereitsGeliefert"),
+                  QStringLiteral("BereitsVerrechnet"),
+                  QStringLiteral("LS_RE_TeilMenge"),
+                  QStringLiteral("ArtikelName"),
+                  QStringLiteral("Zusatztext1"),
+                  QStringLiteral("Kopftext"),
+                  QStringLiteral("Fusstext"),
                   QStringLiteral("ZahlungsStatus")};
     for (int i = 1; i <= 30; ++i)
         c << QStringLiteral("Menge%1").arg(i);
@@ -214,8 +246,9 @@ void barSpeichern(TErfassung &e, int periode)
     Dataset &t = *e.tbl_rechnungerfassen;
     const QStringList spalten = zeilenSpalten();
     TransactionGuard transaktion(db);
-    QSqlQuery nummerQ = prepareQuery(db, QStringLiteral("select Max(Rechnung_nr) as LetzteRENummer from "
-                                                        "Artikelpositionen where Firma =:pfirma and Periode_re =:pperiode"));
+    QSqlQuery nummerQ =
+        prepareQuery(db, QStringLiteral("select Max(Rechnung_nr) as LetzteRENummer from "
+                                        "Artikelpositionen where Firma =:pfirma and Periode_re =:pperiode"));
     nummerQ.bindValue(QStringLiteral(":pfirma"), 1);
     nummerQ.bindValue(QStringLiteral(":pperiode"), periode);
     execQuery(nummerQ);
@@ -228,12 +261,16 @@ void barSpeichern(TErfassung &e, int periode)
     QStringList marken;
     for (int i = 0; i < spalten.size(); ++i)
         marken << QStringLiteral("?");
-    QSqlQuery ins = prepareQuery(db, QStringLiteral("INSERT INTO Artikelpositionen (%1) VALUES (%2)")
-                                         .arg(spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", "))));
-    const int cArtikel = t.fieldIndex(QStringLiteral("Artikel")), cMenge = t.fieldIndex(QStringLiteral("Menge")),
-              cPreis = t.fieldIndex(QStringLiteral("Preis")), cRabatt = t.fieldIndex(QStringLiteral("Rabatt")),
-              cEk = t.fieldIndex(QStringLiteral("Einkaufspreis")), cText = t.fieldIndex(QStringLiteral("Text")),
-              cName = t.fieldIndex(QStringLiteral("ArtikelName")), cZusatz = t.fieldIndex(QStringLiteral("Zusatztext1")),
+    QSqlQuery ins =
+        prepareQuery(db, QStringLiteral("INSERT INTO Artikelpositionen (%1) VALUES (%2)")
+                             .arg(spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", "))));
+    const int cArtikel = t.fieldIndex(QStringLiteral("Artikel")),
+              cMenge = t.fieldIndex(QStringLiteral("Menge")), cPreis = t.fieldIndex(QStringLiteral("Preis")),
+              cRabatt = t.fieldIndex(QStringLiteral("Rabatt")),
+              cEk = t.fieldIndex(QStringLiteral("Einkaufspreis")),
+              cText = t.fieldIndex(QStringLiteral("Text")),
+              cName = t.fieldIndex(QStringLiteral("ArtikelName")),
+              cZusatz = t.fieldIndex(QStringLiteral("Zusatztext1")),
               cInfo = t.fieldIndex(QStringLiteral("Info"));
     const QDateTime tag(e.ed_datum_re->date(), QTime(0, 0));
     const QDateTime null(QDate(1899, 12, 30), QTime(0, 0));
@@ -242,13 +279,54 @@ void barSpeichern(TErfassung &e, int periode)
         const QString artikel = t.valueAt(z, cArtikel).toString();
         if (artikel.trimmed().isEmpty())
             continue;
-        const QVariantList werte{++id, 1, 0, periode, 0, 0, 0, 0, 0, nummer, z + 1, e.ed_kunde_re->text().toInt(), 50, 0, 0,
-                                 tag, tag, null, tag, jetzt, jetzt,
-                                 artikel, t.valueAt(z, cText), QString(), QString(), QString(), QString(), QString(),
-                                 QString(), QString(), QStringLiteral("RECHNUNG"), QString(), QString(), QString(),
-                                 t.valueAt(z, cInfo), t.valueAt(z, cMenge), t.valueAt(z, cPreis), t.valueAt(z, cRabatt),
-                                 t.valueAt(z, cEk), 0.0, 0.0, 0.0, 0.0, t.valueAt(z, cName), t.valueAt(z, cZusatz),
-                                 QString(), QString(), QStringLiteral("Keine Zahlung")};
+        const QVariantList werte{++id,
+                                 1,
+                                 0,
+                                 periode,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 nummer,
+                                 z + 1,
+                                 e.ed_kunde_re->text().toInt(),
+                                 50,
+                                 0,
+                                 0,
+                                 tag,
+                                 tag,
+                                 null,
+                                 tag,
+                                 jetzt,
+                                 jetzt,
+                                 artikel,
+                                 t.valueAt(z, cText),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("RECHNUNG"),
+                                 QString(),
+                                 QString(),
+                                 QString(),
+                                 t.valueAt(z, cInfo),
+                                 t.valueAt(z, cMenge),
+                                 t.valueAt(z, cPreis),
+                                 t.valueAt(z, cRabatt),
+                                 t.valueAt(z, cEk),
+                                 0.0,
+                                 0.0,
+                                 0.0,
+                                 0.0,
+                                 t.valueAt(z, cName),
+                                 t.valueAt(z, cZusatz),
+                                 QString(),
+                                 QString(),
+                                 QStringLiteral("Keine Zahlung")};
         for (int i = 0; i < werte.size(); ++i)
             ins.bindValue(i, werte[i]);
         for (int i = werte.size(); i < spalten.size(); ++i)
@@ -262,10 +340,11 @@ void barSpeichern(TErfassung &e, int periode)
 // in their order, read bare through the driver to the last value.
 int barUebersicht(const QDate &datum)
 {
-    QSqlQuery q = prepareQuery(dm_datenbank->Datenbank_Verbindung.db(),
-                               QStringLiteral("select * from Rechnungsuebersicht where Firma = :pfirma and "
-                                              "%1Rechnungsdatum >= :pdatum order by Firma, Periode_re desc, Rechnung_nr desc")
-                                   .arg(datum.year() < 1900 ? QStringLiteral("+") : QString()));
+    QSqlQuery q = prepareQuery(
+        dm_datenbank->Datenbank_Verbindung.db(),
+        QStringLiteral("select * from Rechnungsuebersicht where Firma = :pfirma and "
+                       "%1Rechnungsdatum >= :pdatum order by Firma, Periode_re desc, Rechnung_nr desc")
+            .arg(datum.year() < 1900 ? QStringLiteral("+") : QString()));
     q.setForwardOnly(true);
     q.bindValue(QStringLiteral(":pfirma"), 1);
     q.bindValue(QStringLiteral(":pdatum"), datum);
@@ -325,8 +404,9 @@ int main(int argc, char **argv)
         QSqlDatabase db = dm.Datenbank_Verbindung.db();
         {
             QSqlQuery q(db);
-            execQuery(q, QStringLiteral("select (select count(*) from Artikelpositionen), count(*) from "
-                                        "(select distinct Firma, Periode_re, Rechnung_nr from Artikelpositionen)"));
+            execQuery(
+                q, QStringLiteral("select (select count(*) from Artikelpositionen), count(*) from "
+                                  "(select distinct Firma, Periode_re, Rechnung_nr from Artikelpositionen)"));
             q.next();
             std::printf("database: %d positions, %d invoices; %d rounds, medians\n", q.value(0).toInt(),
                         q.value(1).toInt(), runden);
@@ -345,7 +425,9 @@ int main(int argc, char **argv)
         auto *e = new TErfassung(&seite, umgebung);
         const int periode = e->ed_periode_re->text().toInt();
         TAusstellung ohneDruck;
-        ohneDruck.rechnungAusgeben = [](const TEinstellungen &, int, int, int, bool) { return TAusgabeFolge{true, {}}; };
+        ohneDruck.rechnungAusgeben = [](const TEinstellungen &, int, int, int, bool) {
+            return TAusgabeFolge{true, {}};
+        };
         Reihe ausstellen;
         for (int r = 0; teil.contains(QLatin1Char('a')) && r < runden; ++r) {
             erfassen(*e, 100, 2 * r);
@@ -368,15 +450,29 @@ int main(int argc, char **argv)
                 const double t1 = ms([&] { ErfassungPruefen(*e, kAusstellenTexte, per); });
                 TransactionGuard g(db);
                 const double t2 = ms([&] { RechnungsnummerErmitteln(1, per); });
-                const double t3 = ms([&] { PositionenUebertragen(*e, TPositionsziel::Rechnung, per, 999999); });
-                const double t4 = ms([&] { e->ErfassungBeenden(); e->KopfFreigeben(); });
+                const double t3 =
+                    ms([&] { PositionenUebertragen(*e, TPositionsziel::Rechnung, per, 999999); });
+                const double t4 = ms([&] {
+                    e->ErfassungBeenden();
+                    e->KopfFreigeben();
+                });
                 const double t5 = ms([&] { g.commit(); });
                 TArtikelDaten art;
-                const double t6 = ms([&] { for (int i = 0; i < 100; ++i) LadeArtikel(QStringLiteral("A000123"), art); });
-                const double t7 = ms([&] { for (int i = 0; i < 100; ++i) NeueIdPositionen(); });
-                const double t8 = ms([&] { for (int i = 0; i < 100; ++i) e->pb_re->setValue(i); });
+                const double t6 = ms([&] {
+                    for (int i = 0; i < 100; ++i)
+                        LadeArtikel(QStringLiteral("A000123"), art);
+                });
+                const double t7 = ms([&] {
+                    for (int i = 0; i < 100; ++i)
+                        NeueIdPositionen();
+                });
+                const double t8 = ms([&] {
+                    for (int i = 0; i < 100; ++i)
+                        e->pb_re->setValue(i);
+                });
                 std::printf("  100x LadeArtikel %.1f  100x NeueId %.1f  100x progress %.1f\n", t6, t7, t8);
-                std::printf("  checks %.1f  number %.1f  rows %.1f  end %.1f  commit %.1f ms\n", t1, t2, t3, t4, t5);
+                std::printf("  checks %.1f  number %.1f  rows %.1f  end %.1f  commit %.1f ms\n", t1, t2, t3,
+                            t4, t5);
             }
         }
 
@@ -390,7 +486,8 @@ int main(int argc, char **argv)
         // on the screen: the grid painted, without the idle reading that follows
         auto zeigen = [&] { u->gr_rechnungen->viewport()->repaint(); };
         if (qEnvironmentVariableIsSet("TVX_PLAN")) {
-            QSqlQuery q = prepareQuery(db, QStringLiteral("explain query plan ") + QString::fromLatin1(Datenbank::SQL_Uebersicht));
+            QSqlQuery q = prepareQuery(db, QStringLiteral("explain query plan ")
+                                               + QString::fromLatin1(Datenbank::SQL_Uebersicht));
             q.bindValue(QStringLiteral(":pfirma"), 1);
             q.bindValue(QStringLiteral(":pdatum"), QDate(1899, 12, 30));
             execQuery(q);
@@ -431,10 +528,10 @@ int main(int argc, char **argv)
             }
             if (zeilen != barZeilen)
                 throw TvxError(QStringLiteral("overview lines differ: %1 / %2").arg(zeilen).arg(barZeilen));
-            bericht(QStringLiteral("overview first screen, %1").arg(name).toUtf8().constData(), erste, 2.0, "floor",
-                    auswahl == 0 ? 150 : 0);
-            bericht(QStringLiteral("overview all %1 lines, %2").arg(zeilen).arg(name).toUtf8().constData(), alle, 1.5,
-                    "bare");
+            bericht(QStringLiteral("overview first screen, %1").arg(name).toUtf8().constData(), erste, 2.0,
+                    "floor", auswahl == 0 ? 150 : 0);
+            bericht(QStringLiteral("overview all %1 lines, %2").arg(zeilen).arg(name).toUtf8().constData(),
+                    alle, 1.5, "bare");
         }
         if (teil.contains(QLatin1Char('b'))) {
             u->rg_anzeige_re->setItemIndex(0);
@@ -447,7 +544,8 @@ int main(int argc, char **argv)
                     zeigen();
                 }));
                 uq.setRow(40 + r);
-                const int firma = uq.asInteger(QStringLiteral("Firma")), per = uq.asInteger(QStringLiteral("Periode_re")),
+                const int firma = uq.asInteger(QStringLiteral("Firma")),
+                          per = uq.asInteger(QStringLiteral("Periode_re")),
                           nr = uq.asInteger(QStringLiteral("Rechnung_nr"));
                 stornoSchreiben.push_back(messen([&] { StornoSchreiben(firma, per, nr); }));
                 storno.push_back(messen([&] {

@@ -97,7 +97,8 @@ void boden(const QString &nutzdaten, const QStringList &texte)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const int laeufe = argc > 1 ? std::max(3, atoi(argv[1])) : 21;
     TestProgrammordner p(TestProgrammordner::Daten::Klein);
@@ -109,15 +110,17 @@ int main(int argc, char **argv)
     p.ausfuehren(QStringLiteral("UPDATE Firmenstamm SET Strasse_FI = 'Bahnhofstrasse 7', PLZ_FI = '8001', "
                                 "Ort_FI = 'Zürich', Land_FI = 'Schweiz', IBAN_FI = 'CH4431999123000889012'"));
     for (int i = 0; i < 100; ++i)
-        p.ausfuehren(QStringLiteral("INSERT INTO Artikelpositionen (ID_Artikelpositionen, Firma, Periode_ls, Periode_re, "
-                                    "Periode_au, Periode_bv, Lieferschein_nr, Rechnung_nr, Auftrag_nr, Barverkauf_nr, "
-                                    "Position_X, Kunde, Artikel, Menge, Preis, Rabatt, Text, Status, Rechnungsdatum, "
-                                    "Valutadatum, Rechnungsbetrag) VALUES (:id, 1, 0, 20240101, 0, 0, 0, 100, 0, 0, "
-                                    ":id, 2, :a, :m, 12.35, 0, 'Montage vor Ort', 50, '2024-06-14 00:00:00', "
-                                    "'2024-06-14 00:00:00', 0)"),
-                     {{QStringLiteral("id"), i + 1},
-                      {QStringLiteral("a"), i % 2 ? QStringLiteral("A1") : QStringLiteral("B1")},
-                      {QStringLiteral("m"), 1 + i % 7}});
+        p.ausfuehren(
+            QStringLiteral(
+                "INSERT INTO Artikelpositionen (ID_Artikelpositionen, Firma, Periode_ls, Periode_re, "
+                "Periode_au, Periode_bv, Lieferschein_nr, Rechnung_nr, Auftrag_nr, Barverkauf_nr, "
+                "Position_X, Kunde, Artikel, Menge, Preis, Rabatt, Text, Status, Rechnungsdatum, "
+                "Valutadatum, Rechnungsbetrag) VALUES (:id, 1, 0, 20240101, 0, 0, 0, 100, 0, 0, "
+                ":id, 2, :a, :m, 12.35, 0, 'Montage vor Ort', 50, '2024-06-14 00:00:00', "
+                "'2024-06-14 00:00:00', 0)"),
+            {{QStringLiteral("id"), i + 1},
+             {QStringLiteral("a"), i % 2 ? QStringLiteral("A1") : QStringLiteral("B1")},
+             {QStringLiteral("m"), 1 + i % 7}});
     auto slip = [&](bool an) {
         p.ausfuehren(QStringLiteral("UPDATE Kundenstamm SET Zahlschein = :z WHERE Kunde = 2"),
                      {{QStringLiteral("z"), an ? 1 : 0}});

@@ -6,4 +6,4 @@ namespace Clock {
 QDateTime now();
 QDate today();
 void setFixed(const QDateTime &t); // invalid value returns to the system clock
-}
+} // namespace Clock

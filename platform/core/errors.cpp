@@ -12,7 +12,8 @@ TvxError::TextLookup &lookupRef()
 TvxError::TvxError(const QString &text) : std::runtime_error(text.toStdString()), m_text(text) {}
 
 TvxError::TvxError(const char *key, const QString &german, const QStringList &args)
-    : std::runtime_error(fill(german, args).toStdString()), m_key(QLatin1String(key)), m_text(german), m_args(args)
+    : std::runtime_error(fill(german, args).toStdString()), m_key(QLatin1String(key)), m_text(german),
+      m_args(args)
 {
 }
 
@@ -47,7 +48,8 @@ QString TvxError::text() const
         return m_text;
     QString templ = lookupRef() ? lookupRef()(m_key) : QString();
     for (int n = 1; n <= m_args.size() && !templ.isEmpty(); ++n)
-        if (m_text.contains(QLatin1Char('%') + QString::number(n)) && !templ.contains(QLatin1Char('%') + QString::number(n)))
+        if (m_text.contains(QLatin1Char('%') + QString::number(n))
+            && !templ.contains(QLatin1Char('%') + QString::number(n)))
             templ.clear();
     return fill(templ.isEmpty() ? m_text : templ, m_args);
 }

@@ -48,11 +48,15 @@ public:
 // A database statement failed; the text is the driver's message.
 class EDatabaseError : public TvxError {
 public:
-    EDatabaseError(const QString &text, const QString &nativeCode = {})
-        : TvxError(text), m_code(nativeCode) {}
+    EDatabaseError(const QString &text, const QString &nativeCode = {}) : TvxError(text), m_code(nativeCode)
+    {
+    }
     EDatabaseError(const char *key, const QString &german, const QStringList &args = {})
-        : TvxError(key, german, args) {}
+        : TvxError(key, german, args)
+    {
+    }
     QString nativeCode() const { return m_code; }
+
 private:
     QString m_code;
 };

@@ -28,7 +28,8 @@ QString systemReason(int err) { return QString::fromLocal8Bit(std::strerror(err)
 // fsync of a path; a folder is opened read-only, which Linux allows to sync.
 void syncPath(const QString &path, bool folder)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
     if (fd < 0)
         fail(path, systemReason(errno));
     const int rc = ::fsync(fd);
@@ -41,7 +42,10 @@ void syncPath(const QString &path, bool folder)
 
 } // namespace
 
-bool isTempName(const QString &fileName) { return fileName.startsWith(kPrefix) && fileName.endsWith(kSuffix); }
+bool isTempName(const QString &fileName)
+{
+    return fileName.startsWith(kPrefix) && fileName.endsWith(kSuffix);
+}
 
 QString createTemp(const QString &target)
 {
@@ -61,12 +65,14 @@ void checkPdf(const QString &file)
         fail(file, f.errorString());
     const qint64 size = f.size();
     if (size < 16 || f.read(5) != "%PDF-")
-        throw TvxError("pf_53", QStringLiteral("%1: PDF unvollständig (%2 Bytes)"), {QDir::toNativeSeparators(file), QString::number(size)});
+        throw TvxError("pf_53", QStringLiteral("%1: PDF unvollständig (%2 Bytes)"),
+                       {QDir::toNativeSeparators(file), QString::number(size)});
     // the trailer ends the file; writers may put a line break or two behind it
     const qint64 tail = qMin<qint64>(size, 1024);
     f.seek(size - tail);
     if (!f.read(tail).contains("%%EOF"))
-        throw TvxError("pf_54", QStringLiteral("%1: PDF unvollständig (%2 Bytes, kein Dateiende)"), {QDir::toNativeSeparators(file), QString::number(size)});
+        throw TvxError("pf_54", QStringLiteral("%1: PDF unvollständig (%2 Bytes, kein Dateiende)"),
+                       {QDir::toNativeSeparators(file), QString::number(size)});
 }
 
 void commit(const QString &file, const QString &target)
@@ -89,7 +95,9 @@ void write(const QString &target, const QByteArray &data)
             fail(target, f.errorString());
         f.close();
         if (QFileInfo(temp).size() != data.size())
-            throw TvxError("pf_55", QStringLiteral("%1: nur %2 von %3 Bytes geschrieben"), {QDir::toNativeSeparators(target), QString::number(QFileInfo(temp).size()), QString::number(data.size())});
+            throw TvxError("pf_55", QStringLiteral("%1: nur %2 von %3 Bytes geschrieben"),
+                           {QDir::toNativeSeparators(target), QString::number(QFileInfo(temp).size()),
+                            QString::number(data.size())});
         commit(temp, target);
     } catch (...) {
         QFile::remove(temp);

@@ -46,8 +46,7 @@ private:
 
 } // namespace
 
-DataGrid::DataGrid(QWidget *parent)
-    : QTableView(parent), m_base(Qt::white), m_alternate(233, 243, 233)
+DataGrid::DataGrid(QWidget *parent) : QTableView(parent), m_base(Qt::white), m_alternate(233, 243, 233)
 {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -45,7 +45,7 @@ QString quoteIdent(const QSqlDatabase &db, const QString &s)
 bool isIntType(int id)
 {
     return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Short
-        || id == QMetaType::UInt || id == QMetaType::ULongLong || id == QMetaType::UShort;
+           || id == QMetaType::UInt || id == QMetaType::ULongLong || id == QMetaType::UShort;
 }
 
 bool isNumericType(int id) { return isIntType(id) || id == QMetaType::Double || id == QMetaType::Float; }
@@ -77,7 +77,8 @@ QString positionalSql(const QString &sql, QStringList &names)
                 quote = QChar();
             continue;
         }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[') || c == QLatin1Char('`')) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('[')
+            || c == QLatin1Char('`')) {
             quote = c == QLatin1Char('[') ? QLatin1Char(']') : c;
             out += c;
             continue;
@@ -132,14 +133,16 @@ QString withRowid(const QString &sql)
     int i = 0;
     while (i < sql.size() && sql[i].isSpace())
         ++i;
-    return sql.left(i + 6) + QStringLiteral(" rowid AS ") + kRowidColumn + QStringLiteral(",") + sql.mid(i + 6);
+    return sql.left(i + 6) + QStringLiteral(" rowid AS ") + kRowidColumn + QStringLiteral(",")
+           + sql.mid(i + 6);
 }
 
 QDateTime parseDateText(const QString &s)
 {
     const QString t = s.trimmed();
-    static const char *const formats[] = {"dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy", "d.M.yyyy",
-                                          "d.M.yy", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"};
+    static const char *const formats[] = {
+        "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm",    "dd.MM.yyyy", "d.M.yyyy", "d.M.yy",
+        "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd"};
     for (const char *f : formats) {
         QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
         if (dt.isValid()) {
@@ -302,7 +305,8 @@ void Dataset::open()
     if (isOpen())
         return;
     if (m_sql.trimmed().isEmpty() && m_table.trimmed().isEmpty())
-        throw TvxError("pf_3", QStringLiteral("Die Datenmenge hat weder eine SQL-Anweisung noch eine Tabelle"));
+        throw TvxError("pf_3",
+                       QStringLiteral("Die Datenmenge hat weder eine SQL-Anweisung noch eine Tabelle"));
     if (!m_db.isValid() || !m_db.isOpen())
         throw EDatabaseError("pf_4", QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
 
@@ -312,8 +316,8 @@ void Dataset::open()
     QString tryRowid;
     if (!ownKeys)
         tryRowid = m_table.isEmpty() ? withRowid(m_sql)
-                                     : QStringLiteral("SELECT rowid AS ") + kRowidColumn + QStringLiteral(", * FROM ")
-                                           + quoteIdent(m_db, m_table);
+                                     : QStringLiteral("SELECT rowid AS ") + kRowidColumn
+                                           + QStringLiteral(", * FROM ") + quoteIdent(m_db, m_table);
 
     auto run = [this](const QString &sql, QSqlQuery &q) {
         QStringList names;
@@ -464,7 +468,9 @@ void Dataset::close()
         // reopened list has been shown, so a reopening waits for neither (the
         // values share their data only through atomic counts).
         auto alt = std::make_shared<std::vector<Row>>(std::move(m_rows));
-        auto freigeben = [alt]() mutable { QThreadPool::globalInstance()->start([alt]() mutable { alt.reset(); }); };
+        auto freigeben = [alt]() mutable {
+            QThreadPool::globalInstance()->start([alt]() mutable { alt.reset(); });
+        };
         if (QCoreApplication::instance())
             QTimer::singleShot(250, QCoreApplication::instance(), freigeben);
         else
@@ -537,7 +543,8 @@ const QVector<QVariant> *Dataset::currentValues() const
 QVariant Dataset::value(int index) const
 {
     if (index < 0 || index >= fieldCount())
-        throw TvxError("pf_6", QStringLiteral("Feldindex %1 außerhalb des Bereichs"), {QString::number(index)});
+        throw TvxError("pf_6", QStringLiteral("Feldindex %1 außerhalb des Bereichs"),
+                       {QString::number(index)});
     const QVector<QVariant> *v = currentValues();
     return v ? v->at(index) : QVariant(m_record.field(index).metaType());
 }
@@ -578,7 +585,9 @@ QVariant Dataset::convertForField(int index, const QVariant &v) const
         if (have == QMetaType::Double || have == QMetaType::Float) {
             const double d = std::nearbyint(v.toDouble());
             if (target == QMetaType::Int && (d < INT_MIN || d > INT_MAX))
-                throw EConvertError("pf_7", QStringLiteral("'%1' liegt außerhalb des gültigen Bereichs für Feld '%2'"), {displayText(v), f.name()});
+                throw EConvertError(
+                    "pf_7", QStringLiteral("'%1' liegt außerhalb des gültigen Bereichs für Feld '%2'"),
+                    {displayText(v), f.name()});
             return target == QMetaType::LongLong ? QVariant(qlonglong(d)) : QVariant(int(d));
         }
         if (isIntType(have) || have == QMetaType::Bool) {
@@ -630,7 +639,8 @@ void Dataset::setValue(int index, const QVariant &v)
 {
     requireOpen("Feld setzen");
     if (index < 0 || index >= fieldCount())
-        throw TvxError("pf_6", QStringLiteral("Feldindex %1 außerhalb des Bereichs"), {QString::number(index)});
+        throw TvxError("pf_6", QStringLiteral("Feldindex %1 außerhalb des Bereichs"),
+                       {QString::number(index)});
     requireEditing();
     const QVariant c = convertForField(index, v);
     m_assigned[index] = true;
@@ -841,7 +851,10 @@ void Dataset::edit()
         return;
     }
     if (!canModify())
-        throw TvxError("pf_8", QStringLiteral("Die Datenmenge kann nicht bearbeitet werden: keine Schlüsselfelder oder Tabelle bekannt"));
+        throw TvxError(
+            "pf_8",
+            QStringLiteral(
+                "Die Datenmenge kann nicht bearbeitet werden: keine Schlüsselfelder oder Tabelle bekannt"));
     if (beforeEdit)
         beforeEdit(*this);
     m_buffer = m_rows[m_view[m_cur]].values.mid(0, fieldCount());
@@ -854,7 +867,10 @@ void Dataset::append()
 {
     requireOpen("Anfügen");
     if (!canModify())
-        throw TvxError("pf_8", QStringLiteral("Die Datenmenge kann nicht bearbeitet werden: keine Schlüsselfelder oder Tabelle bekannt"));
+        throw TvxError(
+            "pf_8",
+            QStringLiteral(
+                "Die Datenmenge kann nicht bearbeitet werden: keine Schlüsselfelder oder Tabelle bekannt"));
     checkBrowseMode();
     fetchAll();
     m_rowBeforeInsert = m_cur >= 0 && m_cur < int(m_view.size()) ? m_view[m_cur] : -1;
@@ -900,14 +916,19 @@ void Dataset::checkLengths() const
             continue;
         const int len = v.toString().size();
         if (len > f.length())
-            throw EDatabaseError("pf_9", QStringLiteral("Der Wert für das Feld '%1' ist zu lang: %2 Zeichen, erlaubt sind höchstens %3."), {f.name(), QString::number(len), QString::number(f.length())});
+            throw EDatabaseError(
+                "pf_9",
+                QStringLiteral(
+                    "Der Wert für das Feld '%1' ist zu lang: %2 Zeichen, erlaubt sind höchstens %3."),
+                {f.name(), QString::number(len), QString::number(f.length())});
     }
 }
 
 static QString standardKonflikt()
 {
-    return QStringLiteral("Ein anderer Arbeitsplatz hat diesen Datensatz inzwischen geändert. Ihre Eingaben bleiben "
-                          "stehen; bitte prüfen Sie die Werte und speichern Sie erneut.");
+    return QStringLiteral(
+        "Ein anderer Arbeitsplatz hat diesen Datensatz inzwischen geändert. Ihre Eingaben bleiben "
+        "stehen; bitte prüfen Sie die Werte und speichern Sie erneut.");
 }
 
 QString (*Dataset::updateConflictText)() = standardKonflikt;
@@ -954,9 +975,10 @@ void Dataset::writeInsert()
         binds << m_buffer[i];
     }
     const QString sql = cols.isEmpty()
-        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(m_db, table))
-        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteIdent(m_db, table), cols.join(QStringLiteral(", ")),
-                                                               marks.join(QStringLiteral(", ")));
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(m_db, table))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quoteIdent(m_db, table), cols.join(QStringLiteral(", ")),
+                                       marks.join(QStringLiteral(", ")));
     QSqlQuery q(m_db);
     execOrThrow(q, sql, binds);
     Row &row = m_rows[m_insertRow];
@@ -992,24 +1014,34 @@ void Dataset::writeUpdate()
     QSqlQuery q(m_db);
     if (!m_keyFields.isEmpty()) {
         // caller-named keys need not be unique; never write more than the one row
-        execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where), keyBinds);
+        execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where),
+                    keyBinds);
         const int found = q.next() ? q.value(0).toInt() : 0;
         if (found != 1)
-            throw found == 0 ? EDatabaseError("pf_10", QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."))
-                             : EDatabaseError("pf_11", QStringLiteral("Der zu ändernde Datensatz ist über die Schlüsselfelder nicht eindeutig (%1 Treffer)."), {QString::number(found)});
+            throw found == 0
+                ? EDatabaseError("pf_10", QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er "
+                                                         "wurde inzwischen geändert oder gelöscht."))
+                : EDatabaseError("pf_11",
+                                 QStringLiteral("Der zu ändernde Datensatz ist über die Schlüsselfelder "
+                                                "nicht eindeutig (%1 Treffer)."),
+                                 {QString::number(found)});
         q = QSqlQuery(m_db);
     }
-    execOrThrow(q, QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND %4")
-                       .arg(quoteIdent(m_db, table), sets.join(QStringLiteral(", ")), where,
-                            wieGelesen.join(QStringLiteral(" AND "))),
+    execOrThrow(q,
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND %4")
+                    .arg(quoteIdent(m_db, table), sets.join(QStringLiteral(", ")), where,
+                         wieGelesen.join(QStringLiteral(" AND "))),
                 binds + keyBinds + gelesen);
     if (q.numRowsAffected() == 0) {
         // still there under its keys: then one of the edited columns changed
         QSqlQuery da(m_db);
-        execOrThrow(da, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where), keyBinds);
+        execOrThrow(da,
+                    QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where),
+                    keyBinds);
         if (da.next() && da.value(0).toInt() > 0)
             throw EUpdateConflict(updateConflictText());
-        throw EDatabaseError("pf_10", QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."));
+        throw EDatabaseError("pf_10", QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er "
+                                                     "wurde inzwischen geändert oder gelöscht."));
     }
     Row &row = m_rows[rowIndex];
     for (int i = 0; i < fieldCount(); ++i)
@@ -1023,16 +1055,23 @@ void Dataset::writeDelete(int rowIndex)
     const QString where = keyWhere(m_rows[rowIndex].values, binds);
     QSqlQuery q(m_db);
     if (!m_keyFields.isEmpty()) {
-        execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where), binds);
+        execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where),
+                    binds);
         const int found = q.next() ? q.value(0).toInt() : 0;
         if (found != 1)
-            throw found == 0 ? EDatabaseError("pf_12", QStringLiteral("Der zu löschende Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."))
-                             : EDatabaseError("pf_13", QStringLiteral("Der zu löschende Datensatz ist über die Schlüsselfelder nicht eindeutig (%1 Treffer)."), {QString::number(found)});
+            throw found == 0
+                ? EDatabaseError("pf_12", QStringLiteral("Der zu löschende Datensatz wurde nicht gefunden; "
+                                                         "er wurde inzwischen geändert oder gelöscht."))
+                : EDatabaseError("pf_13",
+                                 QStringLiteral("Der zu löschende Datensatz ist über die Schlüsselfelder "
+                                                "nicht eindeutig (%1 Treffer)."),
+                                 {QString::number(found)});
         q = QSqlQuery(m_db);
     }
     execOrThrow(q, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where), binds);
     if (q.numRowsAffected() == 0)
-        throw EDatabaseError("pf_12", QStringLiteral("Der zu löschende Datensatz wurde nicht gefunden; er wurde inzwischen geändert oder gelöscht."));
+        throw EDatabaseError("pf_12", QStringLiteral("Der zu löschende Datensatz wurde nicht gefunden; er "
+                                                     "wurde inzwischen geändert oder gelöscht."));
 }
 
 // After an insert the row is read back so that defaults of the table show.
@@ -1138,9 +1177,13 @@ void Dataset::deleteRow()
         return;
     }
     if (m_view.empty())
-        throw TvxError("pf_14", QStringLiteral("Die Datenmenge ist leer; es gibt keinen Datensatz zum Löschen"));
+        throw TvxError("pf_14",
+                       QStringLiteral("Die Datenmenge ist leer; es gibt keinen Datensatz zum Löschen"));
     if (!canModify())
-        throw TvxError("pf_8", QStringLiteral("Die Datenmenge kann nicht bearbeitet werden: keine Schlüsselfelder oder Tabelle bekannt"));
+        throw TvxError(
+            "pf_8",
+            QStringLiteral(
+                "Die Datenmenge kann nicht bearbeitet werden: keine Schlüsselfelder oder Tabelle bekannt"));
     if (m_state == State::Edit)
         cancel();
     if (beforeDelete)
@@ -1185,7 +1228,8 @@ std::vector<Dataset::SortKey> Dataset::parseSortText(const QString &text) const
             name = name.mid(1, name.size() - 2).trimmed();
         const int f = fieldIndex(name);
         if (f < 0)
-            throw TvxError("pf_15", QStringLiteral("Sortierung \"%1\": Feld '%2' nicht gefunden"), {text, name});
+            throw TvxError("pf_15", QStringLiteral("Sortierung \"%1\": Feld '%2' nicht gefunden"),
+                           {text, name});
         keys.push_back({f, desc});
     }
     return keys;
@@ -1295,7 +1339,7 @@ void Dataset::sortView()
     struct Column {
         Kind kind;
         bool desc;
-        std::vector<double> num;      // by position in m_view
+        std::vector<double> num; // by position in m_view
         std::vector<char> null;
         const std::vector<std::optional<QCollatorSortKey>> *text = nullptr;
     };
@@ -1313,7 +1357,8 @@ void Dataset::sortView()
                 }
         }
         c.null.resize(n);
-        if (isNumericType(type) || type == QMetaType::QDateTime || type == QMetaType::QDate || type == QMetaType::Bool) {
+        if (isNumericType(type) || type == QMetaType::QDateTime || type == QMetaType::QDate
+            || type == QMetaType::Bool) {
             c.kind = Kind::Number;
             c.num.resize(n);
             for (size_t p = 0; p < n; ++p) {
@@ -1325,11 +1370,11 @@ void Dataset::sortView()
                 if (id == QMetaType::QDateTime) {
                     // wall-clock order without time-zone look-ups
                     const QDateTime dt = v.toDateTime();
-                    c.num[p] = double(dt.date().toJulianDay()) * 86400000.0 + dt.time().msecsSinceStartOfDay();
+                    c.num[p] =
+                        double(dt.date().toJulianDay()) * 86400000.0 + dt.time().msecsSinceStartOfDay();
                 } else if (id == QMetaType::QDate) {
                     c.num[p] = double(v.toDate().toJulianDay()) * 86400000.0;
-                }
-                else
+                } else
                     c.num[p] = v.toDouble();
             }
         } else {
@@ -1426,7 +1471,8 @@ bool Dataset::locate(const QString &fields, const QVariantList &values, LocateOp
     for (const QString &f : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         idx << field(f).index();
     if (idx.isEmpty() || idx.size() != values.size())
-        throw TvxError("pf_16", QStringLiteral("Suchen: %1 Felder, aber %2 Werte"), {QString::number(idx.size()), QString::number(values.size())});
+        throw TvxError("pf_16", QStringLiteral("Suchen: %1 Felder, aber %2 Werte"),
+                       {QString::number(idx.size()), QString::number(values.size())});
     checkBrowseMode();
     // rows read on demand are searched as they come: a line near the top is
     // found without reading the rest

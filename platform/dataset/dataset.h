@@ -47,19 +47,19 @@ public:
     QString name() const;
     int index() const { return m_index; }
     QMetaType::Type type() const;
-    int size() const;            // declared length of a text column, -1 if none
+    int size() const; // declared length of a text column, -1 if none
     bool isNull() const;
 
     QVariant value() const;
     void setValue(const QVariant &v) const;
-    void clear() const;          // sets NULL
+    void clear() const; // sets NULL
 
     // NULL reads as empty text, 0 or the zero date 1899-12-30.
     QString asString() const;
-    int asInteger() const;       // EConvertError on text that is no integer
-    double asFloat() const;      // EConvertError on text that is no number
+    int asInteger() const;  // EConvertError on text that is no integer
+    double asFloat() const; // EConvertError on text that is no number
     QDateTime asDateTime() const;
-    bool asBoolean() const;      // flags: non-zero
+    bool asBoolean() const; // flags: non-zero
 
     void setAsString(const QString &s) const { setValue(s); }
     void setAsInteger(int v) const { setValue(v); }
@@ -108,9 +108,9 @@ public:
     // --- source -------------------------------------------------------------
     void setDatabase(const QSqlDatabase &db) { m_db = db; }
     QSqlDatabase database() const { return m_db; }
-    void setSql(const QString &sql);            // a query dataset
+    void setSql(const QString &sql); // a query dataset
     QString sql() const { return m_sql; }
-    void setTableName(const QString &table);    // a table dataset (all rows)
+    void setTableName(const QString &table); // a table dataset (all rows)
     QString tableName() const { return m_table; }
     // Columns that identify a row for UPDATE/DELETE; empty = rowid when possible.
     void setKeyFields(const QStringList &fields) { m_keyFields = fields; }
@@ -133,28 +133,28 @@ public:
     void setFetchOnDemand(int firstRows) { m_fetchFirst = firstRows; }
     int fetchOnDemand() const { return m_fetchFirst; }
     bool canFetchMore() const { return bool(m_pending); }
-    void fetchMore(int rows);    // EDatabaseError with the driver's text
+    void fetchMore(int rows); // EDatabaseError with the driver's text
     void fetchAll();
 
     // --- life cycle -----------------------------------------------------------
-    void open();                 // no-op when open; EDatabaseError with the driver's text
-    void close();                // BeforeClose first; a pending edit is discarded
+    void open();  // no-op when open; EDatabaseError with the driver's text
+    void close(); // BeforeClose first; a pending edit is discarded
     bool isOpen() const { return m_state != State::Inactive; }
     bool active() const { return isOpen(); }
     State state() const { return m_state; }
-    bool canModify() const;      // keys known and a target table
+    bool canModify() const; // keys known and a target table
 
     // --- fields ---------------------------------------------------------------
     int fieldCount() const { return m_record.count(); }
     QString fieldName(int i) const { return m_record.fieldName(i); }
-    int fieldIndex(const QString &name) const;   // case-insensitive, -1 if unknown
+    int fieldIndex(const QString &name) const; // case-insensitive, -1 if unknown
     bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
-    Field field(const QString &name);            // TvxError if unknown
+    Field field(const QString &name); // TvxError if unknown
     Field field(int index) { return Field(this, index); }
     QSqlRecord record() const { return m_record; } // declared types and lengths
-    int fieldSize(const QString &name) const;    // declared text length or -1
+    int fieldSize(const QString &name) const;      // declared text length or -1
 
-    QVariant value(const QString &name) const;   // current row / edit buffer
+    QVariant value(const QString &name) const; // current row / edit buffer
     QVariant value(int index) const;
     void setValue(const QString &name, const QVariant &v);
     void setValue(int index, const QVariant &v);
@@ -171,8 +171,8 @@ public:
     // --- navigation -----------------------------------------------------------
     int recordCount() const { return int(m_view.size()); } // visible rows (incl. a new row)
     bool isEmpty() const { return m_view.empty(); }
-    int row() const { return m_cur; }                   // 0-based, -1 when empty
-    int recNo() const { return m_cur + 1; }             // 1-based, 0 when empty
+    int row() const { return m_cur; }       // 0-based, -1 when empty
+    int recNo() const { return m_cur + 1; } // 1-based, 0 when empty
     void setRow(int row);
     void setRecNo(int recNo) { setRow(recNo - 1); }
     void first();
@@ -184,27 +184,31 @@ public:
     bool bof() const { return m_bof; }
 
     // --- editing --------------------------------------------------------------
-    void edit();                 // on an empty dataset: append()
-    void append();               // a new row at the end, OnNewRecord fills defaults
+    void edit();   // on an empty dataset: append()
+    void append(); // a new row at the end, OnNewRecord fills defaults
     void insert() { append(); }
-    void post();                 // BeforePost, INSERT/UPDATE, cache, AfterPost
+    void post(); // BeforePost, INSERT/UPDATE, cache, AfterPost
     void cancel();
-    void deleteRow();            // BeforeDelete, DELETE, AfterDelete
+    void deleteRow(); // BeforeDelete, DELETE, AfterDelete
     bool modified() const { return m_modified; }
     // For bindings holding user text that does not convert yet: the row counts
     // as modified, so scrolling away posts it (and the conversion error shows).
-    void markModified() { if (m_state == State::Edit || m_state == State::Insert) m_modified = true; }
+    void markModified()
+    {
+        if (m_state == State::Edit || m_state == State::Insert)
+            m_modified = true;
+    }
     // Posts a modified pending edit, cancels an unmodified one.
     void checkBrowseMode();
 
     // --- sort, filter, search ---------------------------------------------------
     // "Name_KU  ASC", "Kunde DESC", "Firma, Name_KU DESC"; empty = query order.
-    void setSort(const QString &sortText);       // TvxError on unknown field
+    void setSort(const QString &sortText); // TvxError on unknown field
     QString sort() const { return m_sort; }
     // "(Kundengruppe = 3) and (Suchbegriff like 'Mü%') and (Firma=1)"
-    void setFilter(const QString &filterText);   // TvxError, previous state kept
+    void setFilter(const QString &filterText); // TvxError, previous state kept
     QString filter() const { return m_filterText; }
-    void setFiltered(bool on);                    // TvxError, previous state kept
+    void setFiltered(bool on); // TvxError, previous state kept
     bool filtered() const { return m_filtered; }
 
     bool locate(const QString &fields, const QVariant &value, LocateOptions options = {});
@@ -212,7 +216,7 @@ public:
 
     Bookmark bookmark() const;
     bool bookmarkValid(const Bookmark &b) const;
-    void gotoBookmark(const Bookmark &b);        // TvxError when the record is gone
+    void gotoBookmark(const Bookmark &b); // TvxError when the record is gone
 
     // --- events (ADO names) -----------------------------------------------------
     // Handlers run on the dataset; a throw from a Before* handler stops the
@@ -231,19 +235,19 @@ public:
     // typed but has not yet handed over (FieldBinding does this itself).
     void attachBinding(FieldBinding *b);
     void detachBinding(FieldBinding *b);
-    void updateRecord();         // makes every binding write its pending text
+    void updateRecord(); // makes every binding write its pending text
 
 signals:
     // For views and bindings; rows are 0-based positions in the visible order.
     void aboutToReset();
-    void resetDone();            // opened, closed, sorted, filtered
+    void resetDone();                                // opened, closed, sorted, filtered
     void rowsAboutToBeAppended(int first, int last); // rows read on demand
     void rowsAppended();
     void rowAboutToBeInserted(int row);
     void rowInserted(int row);
     void rowAboutToBeRemoved(int row);
     void rowRemoved(int row);
-    void rowChanged(int row);    // values of a visible row changed
+    void rowChanged(int row);          // values of a visible row changed
     void fieldChanged(int fieldIndex); // a value of the current row changed
     void currentRowChanged(int row);
     void stateChanged(Dataset::State state);
@@ -254,7 +258,10 @@ private:
         QVector<QVariant> values; // visible fields, then the hidden rowid if used
         bool dead = false;
     };
-    struct SortKey { int field; bool desc; };
+    struct SortKey {
+        int field;
+        bool desc;
+    };
     struct SortCache;
 
     Field fieldAt(const QString &name) const { return const_cast<Dataset *>(this)->field(name); }
@@ -286,22 +293,22 @@ private:
     QString m_table;
     QString m_updateTable;
     QStringList m_keyFields;
-    QVariantMap m_params;       // keys lower-case without colon
+    QVariantMap m_params; // keys lower-case without colon
 
     State m_state = State::Inactive;
-    QSqlRecord m_record;        // visible fields
+    QSqlRecord m_record;               // visible fields
     QHash<QString, int> m_fieldByName; // case-folded name -> index
-    QString m_sourceTable;      // the single table the rows come from, if known
+    QString m_sourceTable;             // the single table the rows come from, if known
     bool m_hasRowid = false;
 
-    std::vector<Row> m_rows;    // every fetched/added row, by insertion; index = identity
-    std::vector<int> m_view;    // visible order: indices into m_rows
-    int m_cur = -1;             // position in m_view
+    std::vector<Row> m_rows; // every fetched/added row, by insertion; index = identity
+    std::vector<int> m_view; // visible order: indices into m_rows
+    int m_cur = -1;          // position in m_view
     bool m_eof = true;
     bool m_bof = true;
     quint64 m_generation = 0;
 
-    QVector<QVariant> m_buffer; // edit buffer in Edit/Insert
+    QVector<QVariant> m_buffer;   // edit buffer in Edit/Insert
     std::vector<bool> m_assigned; // fields set in the buffer (Insert writes these)
     bool m_modified = false;
     int m_insertRow = -1;       // index into m_rows of the pending new row

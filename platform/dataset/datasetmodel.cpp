@@ -83,7 +83,8 @@ QVariant DatasetModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole: {
         const int t = m_ds->record().field(f).metaType().id();
         const bool number = t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double;
-        return QVariant::fromValue(Qt::Alignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+        return QVariant::fromValue(
+            Qt::Alignment((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
     }
     default:
         return {};

@@ -8,10 +8,10 @@ class Dataset;
 
 // One column of a grid over a dataset.
 struct GridColumn {
-    QString field;       // field name (case-insensitive)
-    QString title;       // empty: the field name
-    QString format;      // ",0.00;-,0.00", "0.00;-0.00", "dd.mm.yyyy", ...
-    int width = -1;      // pixels; -1: view default
+    QString field;  // field name (case-insensitive)
+    QString title;  // empty: the field name
+    QString format; // ",0.00;-,0.00", "0.00;-0.00", "dd.mm.yyyy", ...
+    int width = -1; // pixels; -1: view default
 };
 
 // Read-only table model over a Dataset for grids. Without column definitions
@@ -45,5 +45,5 @@ private:
     QPointer<Dataset> m_ds;
     QList<GridColumn> m_columns;
     bool m_allFields = false;
-    QList<int> m_fieldIndex;  // per column; -1 when the dataset lacks the field
+    QList<int> m_fieldIndex; // per column; -1 when the dataset lacks the field
 };

@@ -169,7 +169,7 @@ QString formatFloat(double value, const QString &format)
     if (pos.minInt < 0)
         return pos.prefix;
     return (negative ? QStringLiteral("-") : QString()) + pos.prefix + numberText(std::fabs(value), pos)
-        + pos.suffix;
+           + pos.suffix;
 }
 
 QString formatDateTime(const QDateTime &value, const QString &format)
@@ -209,18 +209,21 @@ QString formatDateTime(const QDateTime &value, const QString &format)
             else if (len == 3)
                 out += loc.dayName(d.dayOfWeek(), QLocale::ShortFormat);
             else
-                out += len == 2 ? QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0')) : QString::number(d.day());
+                out += len == 2 ? QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'))
+                                : QString::number(d.day());
             lastWasHour = false;
         } else if (c == QLatin1Char('m')) {
             len = run(c);
             if (lastWasHour && len <= 2) {
-                out += len == 2 ? QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0')) : QString::number(t.minute());
+                out += len == 2 ? QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'))
+                                : QString::number(t.minute());
             } else if (len >= 4) {
                 out += loc.monthName(d.month(), QLocale::LongFormat);
             } else if (len == 3) {
                 out += loc.monthName(d.month(), QLocale::ShortFormat);
             } else {
-                out += len == 2 ? QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0')) : QString::number(d.month());
+                out += len == 2 ? QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'))
+                                : QString::number(d.month());
             }
             lastWasHour = false;
         } else if (c == QLatin1Char('y')) {
@@ -230,19 +233,23 @@ QString formatDateTime(const QDateTime &value, const QString &format)
             lastWasHour = false;
         } else if (c == QLatin1Char('h')) {
             len = run(c);
-            out += len >= 2 ? QStringLiteral("%1").arg(t.hour(), 2, 10, QLatin1Char('0')) : QString::number(t.hour());
+            out += len >= 2 ? QStringLiteral("%1").arg(t.hour(), 2, 10, QLatin1Char('0'))
+                            : QString::number(t.hour());
             lastWasHour = true;
         } else if (c == QLatin1Char('n')) {
             len = run(c);
-            out += len >= 2 ? QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0')) : QString::number(t.minute());
+            out += len >= 2 ? QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0'))
+                            : QString::number(t.minute());
             lastWasHour = false;
         } else if (c == QLatin1Char('s')) {
             len = run(c);
-            out += len >= 2 ? QStringLiteral("%1").arg(t.second(), 2, 10, QLatin1Char('0')) : QString::number(t.second());
+            out += len >= 2 ? QStringLiteral("%1").arg(t.second(), 2, 10, QLatin1Char('0'))
+                            : QString::number(t.second());
             lastWasHour = false;
         } else if (c == QLatin1Char('z')) {
             len = run(c);
-            out += len >= 3 ? QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0')) : QString::number(t.msec());
+            out += len >= 3 ? QStringLiteral("%1").arg(t.msec(), 3, 10, QLatin1Char('0'))
+                            : QString::number(t.msec());
             lastWasHour = false;
         } else {
             out += format[i];
@@ -265,7 +272,8 @@ QString displayText(const QVariant &value, const QString &format)
         const QDateTime dt = value.toDateTime();
         if (!format.isEmpty())
             return formatDateTime(dt, format);
-        const QString pattern = dt.time() == QTime(0, 0) ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy HH:mm:ss");
+        const QString pattern =
+            dt.time() == QTime(0, 0) ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy HH:mm:ss");
         return dt.toString(pattern);
     }
     case QMetaType::Double:

@@ -214,7 +214,8 @@ ComboBoxBinding::ComboBoxBinding(Dataset *ds, const QString &field, QComboBox *c
 {
     connect(combo, &QComboBox::activated, this, [this] { guardedQuiet([this] { userChanged(); }); });
     if (combo->lineEdit())
-        connect(combo->lineEdit(), &QLineEdit::textEdited, this, [this] { guardedQuiet([this] { userChanged(); }); });
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
+                [this] { guardedQuiet([this] { userChanged(); }); });
     reload();
 }
 
@@ -363,7 +364,8 @@ DateEditBinding::DateEditBinding(Dataset *ds, const QString &field, QDateEdit *e
     edit->setMinimumDate(QDate(1752, 9, 14));
     edit->setSpecialValueText(QStringLiteral(" ")); // the minimum shows as blank: NULL
     connect(edit, &QDateEdit::dateChanged, this, [this] {
-        if (m_edit->hasFocus() || (m_edit->calendarPopup() && m_edit->calendarWidget() && m_edit->calendarWidget()->isVisible()))
+        if (m_edit->hasFocus()
+            || (m_edit->calendarPopup() && m_edit->calendarWidget() && m_edit->calendarWidget()->isVisible()))
             guardedQuiet([this] { userChanged(); });
     });
     reload();

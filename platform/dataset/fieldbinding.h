@@ -15,7 +15,6 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTextEdit;
 
-
 // Ties a widget to one field of a dataset, as data-aware controls do: the widget
 // shows the current row's value and follows scrolling, opening, closing, cancel
 // and programmatic changes; a user change puts the row into edit (or keeps the
@@ -79,10 +78,12 @@ public:
     LineEditBinding(Dataset *ds, const QString &field, QLineEdit *edit);
     // Format used to show numbers/dates while the edit has no focus ("0.00;-0.00").
     void setDisplayFormat(const QString &format);
+
 protected:
     void load(const QVariant &value, bool active) override;
     QVariant widgetValue() const override;
     void applyReadOnly(bool on) override;
+
 private:
     QLineEdit *m_edit;
     QString m_format;
@@ -95,10 +96,12 @@ public:
     ComboBoxBinding(Dataset *ds, const QString &field, QComboBox *combo);
     // Value list: item text -> stored value; replaces the combo's items.
     void setValueList(const QList<QPair<QString, QVariant>> &items);
+
 protected:
     void load(const QVariant &value, bool active) override;
     QVariant widgetValue() const override;
     void applyReadOnly(bool on) override;
+
 private:
     QComboBox *m_combo;
     bool m_valueList = false;
@@ -109,10 +112,12 @@ class CheckBoxBinding : public FieldBinding {
     Q_OBJECT
 public:
     CheckBoxBinding(Dataset *ds, const QString &field, QCheckBox *box);
+
 protected:
     void load(const QVariant &value, bool active) override;
     QVariant widgetValue() const override;
     void applyReadOnly(bool on) override;
+
 private:
     QCheckBox *m_box;
 };
@@ -127,6 +132,7 @@ protected:
     void load(const QVariant &value, bool active) override;
     QVariant widgetValue() const override;
     void applyReadOnly(bool on) override;
+
 private:
     QPlainTextEdit *m_plain = nullptr;
     QTextEdit *m_text = nullptr;
@@ -137,10 +143,12 @@ class DateEditBinding : public FieldBinding {
     Q_OBJECT
 public:
     DateEditBinding(Dataset *ds, const QString &field, QDateEdit *edit);
+
 protected:
     void load(const QVariant &value, bool active) override;
     QVariant widgetValue() const override;
     void applyReadOnly(bool on) override;
+
 private:
     QDateEdit *m_edit;
 };
@@ -150,10 +158,12 @@ class LabelBinding : public FieldBinding {
     Q_OBJECT
 public:
     LabelBinding(Dataset *ds, const QString &field, QLabel *label, const QString &format = {});
+
 protected:
     void load(const QVariant &value, bool active) override;
     QVariant widgetValue() const override;
     void applyReadOnly(bool) override {}
+
 private:
     QLabel *m_label;
     QString m_format;

@@ -22,9 +22,9 @@ struct Token {
 QDateTime parseDateText(const QString &s)
 {
     const QString t = s.trimmed();
-    static const char *const formats[] = {"dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm", "dd.MM.yyyy",
-                                          "d.M.yyyy", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd",
-                                          "MM/dd/yyyy HH:mm:ss", "MM/dd/yyyy", "M/d/yyyy"};
+    static const char *const formats[] = {
+        "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy HH:mm",    "dd.MM.yyyy", "d.M.yyyy", "yyyy-MM-dd HH:mm:ss",
+        "yyyy-MM-dd",          "MM/dd/yyyy HH:mm:ss", "MM/dd/yyyy", "M/d/yyyy"};
     for (const char *f : formats) {
         const QDateTime dt = QDateTime::fromString(t, QString::fromLatin1(f));
         if (dt.isValid())
@@ -38,7 +38,8 @@ QDateTime parseDateText(const QString &s)
     // a message box cannot show a filter of many kilobytes
     const QString gezeigt = text.size() > 200 ? text.left(200) + QChar(0x2026) : text;
     // one arg() call: a '%1' inside the filter text must stay as typed
-    throw TvxError("pf_18", QStringLiteral("Ungültiger Filter \"%1\": %2 an Position %3"), {gezeigt, what, QString::number(pos + 1)});
+    throw TvxError("pf_18", QStringLiteral("Ungültiger Filter \"%1\": %2 an Position %3"),
+                   {gezeigt, what, QString::number(pos + 1)});
 }
 
 class Lexer {
@@ -162,7 +163,8 @@ private:
 
 bool isKeyword(const Token &t, const char *kw)
 {
-    return t.kind == Tok::Ident && !t.value.isValid() && t.text.compare(QLatin1String(kw), Qt::CaseInsensitive) == 0;
+    return t.kind == Tok::Ident && !t.value.isValid()
+           && t.text.compare(QLatin1String(kw), Qt::CaseInsensitive) == 0;
 }
 
 class Parser {
@@ -183,12 +185,19 @@ private:
     QString tokenText() const
     {
         switch (m_tok.kind) {
-        case Tok::String: return QLatin1Char('\'') + m_tok.text + QLatin1Char('\'');
-        case Tok::Number: case Tok::Date: return m_tok.value.toString();
-        case Tok::LParen: return QStringLiteral("(");
-        case Tok::RParen: return QStringLiteral(")");
-        case Tok::End: return QString();
-        default: return m_tok.text;
+        case Tok::String:
+            return QLatin1Char('\'') + m_tok.text + QLatin1Char('\'');
+        case Tok::Number:
+        case Tok::Date:
+            return m_tok.value.toString();
+        case Tok::LParen:
+            return QStringLiteral("(");
+        case Tok::RParen:
+            return QStringLiteral(")");
+        case Tok::End:
+            return QString();
+        default:
+            return m_tok.text;
         }
     }
 
@@ -198,7 +207,8 @@ private:
 
     void tooDeep(int pos) const
     {
-        fail(m_text, pos, QStringLiteral("der Filter ist zu tief verschachtelt (höchstens %1 Ebenen)").arg(kMaxDepth));
+        fail(m_text, pos,
+             QStringLiteral("der Filter ist zu tief verschachtelt (höchstens %1 Ebenen)").arg(kMaxDepth));
     }
 
     // sets n's depth from its children; a tree deeper than kMaxDepth is refused
@@ -277,7 +287,8 @@ private:
             advance();
             auto n = parseOr();
             if (m_tok.kind != Tok::RParen)
-                fail(m_text, m_tok.kind == Tok::End ? pos : m_tok.pos, QStringLiteral("fehlende schließende Klammer"));
+                fail(m_text, m_tok.kind == Tok::End ? pos : m_tok.pos,
+                     QStringLiteral("fehlende schließende Klammer"));
             advance();
             return n;
         }
@@ -314,8 +325,10 @@ private:
             return n;
         }
         if (m_tok.kind != Tok::Op || m_tok.text == QLatin1String("-") || m_tok.text == QLatin1String("+"))
-            fail(m_text, m_tok.pos, m_tok.kind == Tok::End ? QStringLiteral("Vergleich unvollständig")
-                                                           : QStringLiteral("Vergleichsoperator erwartet statt \"%1\"").arg(tokenText()));
+            fail(m_text, m_tok.pos,
+                 m_tok.kind == Tok::End
+                     ? QStringLiteral("Vergleich unvollständig")
+                     : QStringLiteral("Vergleichsoperator erwartet statt \"%1\"").arg(tokenText()));
         auto n = make(FilterNode::Compare);
         const QString op = m_tok.text;
         if (op == QLatin1String("=") || op == QLatin1String("=="))
@@ -344,8 +357,9 @@ private:
             if (m_tok.kind != Tok::Number)
                 fail(m_text, m_tok.pos, QStringLiteral("Zahl erwartet"));
             const QVariant v = m_tok.value;
-            n->literal = !minus ? v
-                : v.metaType().id() == QMetaType::LongLong ? QVariant(-v.toLongLong()) : QVariant(-v.toDouble());
+            n->literal = !minus                                     ? v
+                         : v.metaType().id() == QMetaType::LongLong ? QVariant(-v.toLongLong())
+                                                                    : QVariant(-v.toDouble());
             advance();
             return n;
         }
@@ -364,14 +378,16 @@ private:
             }
             if (isKeyword(m_tok, "and") || isKeyword(m_tok, "or") || isKeyword(m_tok, "not")
                 || isKeyword(m_tok, "like") || isKeyword(m_tok, "is"))
-                fail(m_text, m_tok.pos, QStringLiteral("Feldname oder Wert erwartet statt \"%1\"").arg(m_tok.text));
+                fail(m_text, m_tok.pos,
+                     QStringLiteral("Feldname oder Wert erwartet statt \"%1\"").arg(m_tok.text));
             n->kind = FilterNode::FieldRef;
             n->fieldName = m_tok.text;
             break;
         case Tok::End:
             fail(m_text, m_tok.pos, QStringLiteral("Feldname oder Wert fehlt"));
         default:
-            fail(m_text, m_tok.pos, QStringLiteral("Feldname oder Wert erwartet statt \"%1\"").arg(tokenText()));
+            fail(m_text, m_tok.pos,
+                 QStringLiteral("Feldname oder Wert erwartet statt \"%1\"").arg(tokenText()));
         }
         advance();
         return n;
@@ -386,8 +402,14 @@ private:
 bool isNumeric(const QVariant &v)
 {
     switch (v.metaType().id()) {
-    case QMetaType::Int: case QMetaType::LongLong: case QMetaType::Double: case QMetaType::Float:
-    case QMetaType::UInt: case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
     case QMetaType::Bool:
         return true;
     default:
@@ -452,8 +474,7 @@ std::optional<int> compareValues(const QVariant &a, const QVariant &b, bool equa
 
 // Filters run over every cached row on each keystroke of a search field, so
 // values are looked at in place: no QVariant or QString copies per row.
-template <class Row>
-const QVariant &operandValue(const FilterNode &n, const Row &row)
+template <class Row> const QVariant &operandValue(const FilterNode &n, const Row &row)
 {
     if (n.kind == FilterNode::FieldRef)
         return row(n.fieldIndex);
@@ -514,8 +535,7 @@ const FilterNode::LikePattern *preparedLike(const FilterNode &node)
     return node.likePattern.get();
 }
 
-template <class Row>
-bool evaluate(const FilterNode &node, const Row &row)
+template <class Row> bool evaluate(const FilterNode &node, const Row &row)
 {
     switch (node.kind) {
     case FilterNode::And:
@@ -543,7 +563,8 @@ bool evaluate(const FilterNode &node, const Row &row)
             if (v.isNull() || !v.isValid())
                 return false;
             const QString t = v.toString();
-            return lp->prefixOnly ? startsWithFolded(t, lp->prefix) : likeMatchesFolded(t.toCaseFolded(), lp->folded);
+            return lp->prefixOnly ? startsWithFolded(t, lp->prefix)
+                                  : likeMatchesFolded(t.toCaseFolded(), lp->folded);
         }
         const QVariant &p = operandValue(*node.children[1], row);
         if (v.isNull() || p.isNull() || !v.isValid() || !p.isValid())
@@ -564,12 +585,18 @@ bool evaluate(const FilterNode &node, const Row &row)
             c = *r;
         }
         switch (node.op) {
-        case FilterNode::Eq: return c == 0;
-        case FilterNode::Ne: return c != 0;
-        case FilterNode::Lt: return c < 0;
-        case FilterNode::Gt: return c > 0;
-        case FilterNode::Le: return c <= 0;
-        case FilterNode::Ge: return c >= 0;
+        case FilterNode::Eq:
+            return c == 0;
+        case FilterNode::Ne:
+            return c != 0;
+        case FilterNode::Lt:
+            return c < 0;
+        case FilterNode::Gt:
+            return c > 0;
+        case FilterNode::Le:
+            return c <= 0;
+        case FilterNode::Ge:
+            return c >= 0;
         }
         return false;
     }

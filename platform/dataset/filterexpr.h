@@ -16,17 +16,17 @@ struct FilterNode {
     enum Op { Eq, Ne, Lt, Gt, Le, Ge };
     Kind kind = Literal;
     Op op = Eq;
-    bool negate = false;               // "is not null"
+    bool negate = false; // "is not null"
     QVariant literal;
-    QString fieldName;                 // as written
-    int fieldIndex = -1;               // resolved against a dataset
+    QString fieldName;   // as written
+    int fieldIndex = -1; // resolved against a dataset
     std::vector<std::shared_ptr<FilterNode>> children;
-    int depth = 1;                     // levels of this subtree; bounded by the parser
+    int depth = 1; // levels of this subtree; bounded by the parser
 
     // A LIKE against a fixed pattern is prepared once per filter, not per row.
     struct LikePattern {
-        QString folded;   // the pattern, case-folded
-        bool prefixOnly;  // "abc%": a plain starts-with
+        QString folded;  // the pattern, case-folded
+        bool prefixOnly; // "abc%": a plain starts-with
         QString prefix;
     };
     mutable std::shared_ptr<const LikePattern> likePattern;

@@ -23,7 +23,8 @@ std::function<void(const EUebergabe &)> &spaeterRef()
 EUebergabe fehlercode(int code)
 {
     return EUebergabe(EUebergabe::Art::Fehlercode, code, "pf_44",
-                      QStringLiteral("Das E-Mail-Programm meldete einen Fehler (%1)."), {QString::number(code)});
+                      QStringLiteral("Das E-Mail-Programm meldete einen Fehler (%1)."),
+                      {QString::number(code)});
 }
 } // namespace
 
@@ -42,7 +43,8 @@ bool adresseGueltig(const QString &adresse)
     static const QRegularExpression muster(QStringLiteral(
         "^[\\p{L}\\p{N}_%+'][\\p{L}\\p{N}._%+'-]*@[\\p{L}\\p{N}](?:[\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?"
         "(?:\\.[\\p{L}\\p{N}](?:[\\p{L}\\p{N}-]*[\\p{L}\\p{N}])?)+$"));
-    return adresse.size() <= 254 && muster.match(adresse).hasMatch() && !adresse.contains(QLatin1String(".."));
+    return adresse.size() <= 254 && muster.match(adresse).hasMatch()
+           && !adresse.contains(QLatin1String(".."));
 }
 
 QStringList argumente(const Nachricht &n)
@@ -62,8 +64,8 @@ void uebergeben(const Nachricht &n)
         if (adresse.startsWith(QLatin1String("smtp:"), Qt::CaseInsensitive))
             adresse = adresse.mid(5);
         if (!adresseGueltig(adresse))
-            throw EUebergabe(EUebergabe::Art::Empfaenger, 0, "pf_45", QStringLiteral("Ungültige E-Mail-Adresse: %1"),
-                             {adresse});
+            throw EUebergabe(EUebergabe::Art::Empfaenger, 0, "pf_45",
+                             QStringLiteral("Ungültige E-Mail-Adresse: %1"), {adresse});
     }
     // owned by the application, so a mail program that outlives the waiting
     // time is neither killed nor leaked
@@ -75,7 +77,8 @@ void uebergeben(const Nachricht &n)
     if (!p->waitForStarted(10000)) {
         delete p;
         throw EUebergabe(EUebergabe::Art::NichtGestartet, 0, "pf_46",
-                         QStringLiteral("Das E-Mail-Programm konnte nicht gestartet werden (%1)."), {befehl()});
+                         QStringLiteral("Das E-Mail-Programm konnte nicht gestartet werden (%1)."),
+                         {befehl()});
     }
     QEventLoop warten;
     QTimer uhr;

@@ -12,7 +12,7 @@
 namespace Mail {
 
 struct Nachricht {
-    QString empfaenger;   // empty: the compose window opens without one
+    QString empfaenger; // empty: the compose window opens without one
     QString betreff;
     QString text;
     QStringList anhaenge; // full paths
@@ -24,7 +24,9 @@ struct Nachricht {
 struct EUebergabe : TvxError {
     enum class Art { NichtGestartet, Fehlercode, Empfaenger };
     EUebergabe(Art a, int c, const char *key, const QString &german, const QStringList &args)
-        : TvxError(key, german, args), art(a), code(c) {}
+        : TvxError(key, german, args), art(a), code(c)
+    {
+    }
     Art art;
     int code; // exit status for Fehlercode
 };

@@ -26,8 +26,8 @@ class Connection {
 public:
     Connection()
     {
-        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                              g_timeoutMs, nullptr);
+        m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, g_timeoutMs,
+                              nullptr);
         if (m_http)
             httpSetTimeout(m_http, g_timeoutMs / 1000.0 + 2.0, nullptr, nullptr);
     }
@@ -209,16 +209,19 @@ namespace {
 QByteArray reachableDest(Connection &c, const QString &wanted)
 {
     if (!c)
-        throw TvxError("pf_47", QStringLiteral("CUPS ist nicht erreichbar (%1): %2"), {QString::fromUtf8(cupsServer()), QString::fromLocal8Bit(strerror(errno))});
+        throw TvxError("pf_47", QStringLiteral("CUPS ist nicht erreichbar (%1): %2"),
+                       {QString::fromUtf8(cupsServer()), QString::fromLocal8Bit(strerror(errno))});
 
     const QByteArray printer = destName(c.http(), wanted);
     if (printer.isEmpty())
-        throw TvxError("pf_48", QStringLiteral("Es ist kein Standarddrucker eingerichtet (%1)"), {QString::fromUtf8(cupsLastErrorString())});
+        throw TvxError("pf_48", QStringLiteral("Es ist kein Standarddrucker eingerichtet (%1)"),
+                       {QString::fromUtf8(cupsLastErrorString())});
     // CUPS says only "No such file or directory" for a queue that does not exist
     if (cups_dest_t *d = namedDest(c.http(), QString::fromUtf8(printer)))
         cupsFreeDests(1, d);
     else
-        throw TvxError("pf_49", QStringLiteral("Der Drucker \u201E%1\u201C ist nicht eingerichtet"), {QString::fromUtf8(printer)});
+        throw TvxError("pf_49", QStringLiteral("Der Drucker \u201E%1\u201C ist nicht eingerichtet"),
+                       {QString::fromUtf8(printer)});
     return printer;
 }
 } // namespace
@@ -245,13 +248,15 @@ int printPdf(const QString &pdfFile, const PrintJob &job)
         // a PPD queue takes its own InputSlot name, a driverless one the IPP keyword
         QStringList choices;
         const bool ppd = ppdInputSlots(c.http(), printer, choices);
-        nopt = cupsAddOption(ppd ? "InputSlot" : CUPS_MEDIA_SOURCE, job.bin.trimmed().toUtf8().constData(), nopt,
-                             &opts);
+        nopt = cupsAddOption(ppd ? "InputSlot" : CUPS_MEDIA_SOURCE, job.bin.trimmed().toUtf8().constData(),
+                             nopt, &opts);
     }
 
     const QByteArray file = QFile::encodeName(pdfFile);
-    const QByteArray title = (job.title.isEmpty() ? QFileInfo(pdfFile).completeBaseName() : job.title).toUtf8();
-    const int id = cupsPrintFile2(c.http(), printer.constData(), file.constData(), title.constData(), nopt, opts);
+    const QByteArray title =
+        (job.title.isEmpty() ? QFileInfo(pdfFile).completeBaseName() : job.title).toUtf8();
+    const int id =
+        cupsPrintFile2(c.http(), printer.constData(), file.constData(), title.constData(), nopt, opts);
     cupsFreeOptions(nopt, opts);
     if (id <= 0)
         throw TvxError("pf_51", QStringLiteral("Der Drucker \u201E%1\u201C hat den Auftrag abgelehnt: %2"),

@@ -18,10 +18,10 @@ QString defaultEntry(); // "Default"
 
 struct PrintJob {
     QString printer = defaultEntry(); // a destination name, or "Default" / empty for the CUPS default
-    QString paper;                     // a paperNames() entry; empty or "Default": printer default
-    QString bin;                       // a binNames() entry; empty or "Default": printer default
+    QString paper;                    // a paperNames() entry; empty or "Default": printer default
+    QString bin;                      // a binNames() entry; empty or "Default": printer default
     int copies = 1;
-    QString title;                     // job title, the document name ("RechnungNr_123")
+    QString title; // job title, the document name ("RechnungNr_123")
 };
 
 QStringList printerNames();

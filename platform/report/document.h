@@ -20,16 +20,16 @@ struct QrSymbol {
 };
 
 struct PaintOp {
-    QString name;          // element name
+    QString name; // element name
     ElementKind kind = ElementKind::Label;
-    QRectF rect;           // mm from the paper's top-left corner
-    QString text;          // what prints (text kinds)
+    QRectF rect;  // mm from the paper's top-left corner
+    QString text; // what prints (text kinds)
     QFont font;
     QColor color;
     Qt::Alignment alignment = Qt::AlignLeft;
     bool wrap = false;
-    bool clip = false;     // cut at rect
-    bool outline = false;  // one line of text as filled glyph outlines
+    bool clip = false;    // cut at rect
+    bool outline = false; // one line of text as filled glyph outlines
     QImage picture;
     QColor penColor, fillColor;
     double penWidth = 0, cornerRadius = 0, lineGap = 0;

@@ -162,7 +162,7 @@ QString formatDate(const QDateTime &dt, const QString &format, const QLocale &lo
         return {};
     if (format.isEmpty())
         return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("dd.MM.yyyy"))
-                                         : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+                                        : dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     QString out;
     const QDate d = dt.date();
     const QTime t = dt.time();
@@ -183,9 +183,11 @@ QString formatDate(const QDateTime &dt, const QString &format, const QLocale &lo
             i = end < 0 ? int(format.size()) : end + 1;
             continue;
         }
-        const int n = (lc == u'd' || lc == u'm' || lc == u'y' || lc == u'h' || lc == u'n' || lc == u's') ? run(lc) : 0;
+        const int n =
+            (lc == u'd' || lc == u'm' || lc == u'y' || lc == u'h' || lc == u'n' || lc == u's') ? run(lc) : 0;
         if (lc == u'y') {
-            out += n <= 2 ? QString::number(d.year() % 100).rightJustified(2, u'0') : QString::number(d.year());
+            out +=
+                n <= 2 ? QString::number(d.year() % 100).rightJustified(2, u'0') : QString::number(d.year());
         } else if (lc == u'd') {
             if (n == 1)
                 out += QString::number(d.day());

@@ -4,10 +4,11 @@
 //   "format": "tvx-report-layout", "version": 1,
 //   "page":     { "paper": "A4", "width": 210, "height": 297,
 //                 "marginTop": 6.35, "marginBottom": 6.35, "marginLeft": 0, "marginRight": 0 },
-//   "bands":    { "<band>":    { "height": 37.3, "visible": true, "dynamicHeight": false, "keepTogether": false } },
-//   "regions":  { "<region>":  { "band": "...", "left": 0, "top": 0, "width": 0, "height": 0,
+//   "bands":    { "<band>":    { "height": 37.3, "visible": true, "dynamicHeight": false, "keepTogether":
+//   false } }, "regions":  { "<region>":  { "band": "...", "left": 0, "top": 0, "width": 0, "height": 0,
 //                                "visible": true, "keepTogether": false, "shiftRelativeTo": "<item>" } },
-//   "elements": { "<element>": { "band": "...", "region": "...", "left": 0, "top": 0, "width": 0, "height": 0,
+//   "elements": { "<element>": { "band": "...", "region": "...", "left": 0, "top": 0, "width": 0, "height":
+//   0,
 //                                "font": { "family": "Arial", "size": 10, "bold": false, "italic": false,
 //                                          "underline": false },
 //                                "alignment": "left|center|right|justify", "visible": true,
@@ -120,14 +121,14 @@ public:
         boolean(o, "visible", it.visible, where);
         QString p;
         if (string(o, "pages", p, where)) {
-            static const QHash<QString, PageSet> namen = {{QStringLiteral("all"), PageSet::All},
-                                                          {QStringLiteral("first"), PageSet::First},
-                                                          {QStringLiteral("later"), PageSet::Later},
-                                                          {QStringLiteral("notLast"), PageSet::NotLast},
-                                                          {QStringLiteral("last"), PageSet::Last},
-                                                          {QStringLiteral("none"), PageSet::None}};
+            static const QHash<QString, PageSet> namen = {
+                {QStringLiteral("all"), PageSet::All},     {QStringLiteral("first"), PageSet::First},
+                {QStringLiteral("later"), PageSet::Later}, {QStringLiteral("notLast"), PageSet::NotLast},
+                {QStringLiteral("last"), PageSet::Last},   {QStringLiteral("none"), PageSet::None}};
             if (!namen.contains(p))
-                fail(where, QStringLiteral("\"pages\": all, first, later, notLast, last oder none, nicht %1").arg(p));
+                fail(
+                    where,
+                    QStringLiteral("\"pages\": all, first, later, notLast, last oder none, nicht %1").arg(p));
             if (m_apply)
                 it.pages = namen.value(p);
         }
@@ -249,10 +250,11 @@ public:
         boolean(o, "grows", e.grows, w);
         boolean(o, "carryForward", e.carryForward, w);
         if (string(o, "systemVar", s, w)) {
-            static const QHash<QString, SystemVar> namen = {{QStringLiteral("pageNumber"), SystemVar::PageNumber},
-                                                            {QStringLiteral("pageCount"), SystemVar::PageCount},
-                                                            {QStringLiteral("printDate"), SystemVar::PrintDate},
-                                                            {QStringLiteral("printDateTime"), SystemVar::PrintDateTime}};
+            static const QHash<QString, SystemVar> namen = {
+                {QStringLiteral("pageNumber"), SystemVar::PageNumber},
+                {QStringLiteral("pageCount"), SystemVar::PageCount},
+                {QStringLiteral("printDate"), SystemVar::PrintDate},
+                {QStringLiteral("printDateTime"), SystemVar::PrintDateTime}};
             if (!namen.contains(s))
                 fail(w, QStringLiteral("\"systemVar\": unbekannt: %1").arg(s));
             if (m_apply)
@@ -364,28 +366,42 @@ QString alignmentName(Qt::Alignment a)
 QString kindName(ElementKind k)
 {
     switch (k) {
-    case ElementKind::Label: return QStringLiteral("label");
-    case ElementKind::DataText: return QStringLiteral("dataText");
-    case ElementKind::Variable: return QStringLiteral("variable");
-    case ElementKind::Sum: return QStringLiteral("sum");
-    case ElementKind::SystemVar: return QStringLiteral("systemVar");
-    case ElementKind::Memo: return QStringLiteral("memo");
-    case ElementKind::RichText: return QStringLiteral("richText");
-    case ElementKind::Picture: return QStringLiteral("picture");
-    case ElementKind::Rect: return QStringLiteral("rect");
-    case ElementKind::RoundRect: return QStringLiteral("roundRect");
-    case ElementKind::Line: return QStringLiteral("line");
-    case ElementKind::DoubleLine: return QStringLiteral("doubleLine");
-    case ElementKind::QrCode: return QStringLiteral("qrCode");
+    case ElementKind::Label:
+        return QStringLiteral("label");
+    case ElementKind::DataText:
+        return QStringLiteral("dataText");
+    case ElementKind::Variable:
+        return QStringLiteral("variable");
+    case ElementKind::Sum:
+        return QStringLiteral("sum");
+    case ElementKind::SystemVar:
+        return QStringLiteral("systemVar");
+    case ElementKind::Memo:
+        return QStringLiteral("memo");
+    case ElementKind::RichText:
+        return QStringLiteral("richText");
+    case ElementKind::Picture:
+        return QStringLiteral("picture");
+    case ElementKind::Rect:
+        return QStringLiteral("rect");
+    case ElementKind::RoundRect:
+        return QStringLiteral("roundRect");
+    case ElementKind::Line:
+        return QStringLiteral("line");
+    case ElementKind::DoubleLine:
+        return QStringLiteral("doubleLine");
+    case ElementKind::QrCode:
+        return QStringLiteral("qrCode");
     }
     return {};
 }
 
 std::optional<ElementKind> kindFromName(const QString &n)
 {
-    for (ElementKind k : {ElementKind::Label, ElementKind::DataText, ElementKind::Variable, ElementKind::Sum,
-                          ElementKind::SystemVar, ElementKind::Memo, ElementKind::RichText, ElementKind::Picture,
-                          ElementKind::Rect, ElementKind::RoundRect, ElementKind::Line, ElementKind::DoubleLine})
+    for (ElementKind k :
+         {ElementKind::Label, ElementKind::DataText, ElementKind::Variable, ElementKind::Sum,
+          ElementKind::SystemVar, ElementKind::Memo, ElementKind::RichText, ElementKind::Picture,
+          ElementKind::Rect, ElementKind::RoundRect, ElementKind::Line, ElementKind::DoubleLine})
         if (kindName(k) == n)
             return k;
     return std::nullopt;
@@ -403,13 +419,15 @@ void Report::loadLayoutJson(const QByteArray &json, const QString &origin)
     QJsonParseError err;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
     if (err.error != QJsonParseError::NoError)
-        throw TvxError("pf_22", QStringLiteral("Berichtslayout %1 ist kein gültiges JSON: %2 (Zeichen %3)"), {where, err.errorString(), QString::number(err.offset)});
+        throw TvxError("pf_22", QStringLiteral("Berichtslayout %1 ist kein gültiges JSON: %2 (Zeichen %3)"),
+                       {where, err.errorString(), QString::number(err.offset)});
     if (!doc.isObject())
         throw TvxError("pf_23", QStringLiteral("Berichtslayout %1 ist kein gültiges JSON-Objekt"), {where});
     const QJsonObject root = doc.object();
     const QJsonValue fmt = root.value(QLatin1String("format"));
     if (!fmt.isUndefined() && fmt.toString() != QLatin1String(kFormat))
-        throw TvxError("pf_24", QStringLiteral("Berichtslayout %1: unbekanntes Format %2"), {where, fmt.toString()});
+        throw TvxError("pf_24", QStringLiteral("Berichtslayout %1: unbekanntes Format %2"),
+                       {where, fmt.toString()});
     Reader(*this, where, false).all(root);
     Reader(*this, where, true).all(root);
 }
@@ -420,7 +438,8 @@ void Report::loadLayout(const QString &file)
     if (!QFileInfo(file).isFile())
         throw TvxError("pf_25", QStringLiteral("Berichtslayout nicht gefunden: %1"), {file});
     if (!f.open(QIODevice::ReadOnly))
-        throw TvxError("pf_26", QStringLiteral("Berichtslayout nicht lesbar: %1 (%2)"), {file, f.errorString()});
+        throw TvxError("pf_26", QStringLiteral("Berichtslayout nicht lesbar: %1 (%2)"),
+                       {file, f.errorString()});
     loadLayoutJson(f.readAll(), file);
 }
 
@@ -485,11 +504,12 @@ QByteArray Report::layoutJson() const
                     o.insert(QStringLiteral("lineGap"), e->lineGap);
                 break;
             default:
-                o.insert(QStringLiteral("font"), QJsonObject{{QStringLiteral("family"), e->font.family()},
-                                                             {QStringLiteral("size"), e->font.pointSizeF()},
-                                                             {QStringLiteral("bold"), e->font.bold()},
-                                                             {QStringLiteral("italic"), e->font.italic()},
-                                                             {QStringLiteral("underline"), e->font.underline()}});
+                o.insert(QStringLiteral("font"),
+                         QJsonObject{{QStringLiteral("family"), e->font.family()},
+                                     {QStringLiteral("size"), e->font.pointSizeF()},
+                                     {QStringLiteral("bold"), e->font.bold()},
+                                     {QStringLiteral("italic"), e->font.italic()},
+                                     {QStringLiteral("underline"), e->font.underline()}});
                 o.insert(QStringLiteral("alignment"), alignmentName(e->alignment));
                 o.insert(QStringLiteral("color"), colorName(e->color));
                 if (e->fillColor.isValid())
@@ -521,7 +541,8 @@ void Report::saveLayout(const QString &file) const
 {
     QSaveFile f(file);
     if (!f.open(QIODevice::WriteOnly) || f.write(layoutJson()) < 0 || !f.commit())
-        throw TvxError("pf_27", QStringLiteral("Berichtslayout nicht schreibbar: %1 (%2)"), {file, f.errorString()});
+        throw TvxError("pf_27", QStringLiteral("Berichtslayout nicht schreibbar: %1 (%2)"),
+                       {file, f.errorString()});
 }
 
 } // namespace rpt

@@ -50,13 +50,15 @@ QrSymbol qrSymbol(const QString &text, bool keepCentreFree)
     // byte mode throughout: a reader must get the bytes back exactly, and the
     // payment standards ask for level M
     QRcode *code = QRcode_encodeString8bit(utf8.constData(), 0, QR_ECLEVEL_M);
-    for (int v = code ? code->version : 40; keepCentreFree && code && centreHasAlignment(code->version) && v < 40;) {
+    for (int v = code ? code->version : 40;
+         keepCentreFree && code && centreHasAlignment(code->version) && v < 40;) {
         v = std::max(v + 1, 14);
         QRcode_free(code);
         code = QRcode_encodeString8bit(utf8.constData(), v, QR_ECLEVEL_M);
     }
     if (!code)
-        throw TvxError("pf_43", QStringLiteral("QR-Code nicht erzeugbar (%1 Bytes): %2"), {QString::number(utf8.size()), QString::fromLocal8Bit(std::strerror(errno))});
+        throw TvxError("pf_43", QStringLiteral("QR-Code nicht erzeugbar (%1 Bytes): %2"),
+                       {QString::number(utf8.size()), QString::fromLocal8Bit(std::strerror(errno))});
     QrSymbol s;
     s.modules = code->width;
     // dark modules as rectangles: horizontal runs, a run repeated in the next row

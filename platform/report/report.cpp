@@ -55,14 +55,16 @@ QString Element::displayText() const
             t = QString::number(r ? r->pageNumber() : 0);
             // "Seite %1 von %2": number and count in one text
             if (displayFormat.contains(QLatin1String("%1")))
-                t = QString(displayFormat).replace(QLatin1String("%1"), t)
+                t = QString(displayFormat)
+                        .replace(QLatin1String("%1"), t)
                         .replace(QLatin1String("%2"), QString::number(r ? r->pageCount() : 0));
             break;
         case SystemVar::PageCount:
             t = QString::number(r ? r->pageCount() : 0);
             break;
         case SystemVar::PrintDate:
-            t = formatDate(Clock::now(), displayFormat.isEmpty() ? QStringLiteral("dd.mm.yyyy") : displayFormat);
+            t = formatDate(Clock::now(),
+                           displayFormat.isEmpty() ? QStringLiteral("dd.mm.yyyy") : displayFormat);
             break;
         case SystemVar::PrintDateTime:
             t = formatDate(Clock::now(),
@@ -228,34 +230,26 @@ void Band::adopt(Element &e, Region *region)
     m_band->adopt(e, this);                                                                                  \
     return e;
 
-Element &Region::addLabel(const QString &name, const QRectF &mm, const QString &text)
-{
-    REGION_ADD(addLabel(name, mm, text))
-}
-Element &Region::addDataText(const QString &name, const QRectF &mm, const QString &field, const QString &format)
-{
-    REGION_ADD(addDataText(name, mm, field, format))
-}
-Element &Region::addMemo(const QString &name, const QRectF &mm, const QString &field, bool grows)
-{
-    REGION_ADD(addMemo(name, mm, field, grows))
-}
-Element &Region::addRichText(const QString &name, const QRectF &mm, const QString &field, bool grows)
-{
-    REGION_ADD(addRichText(name, mm, field, grows))
-}
-Element &Region::addPicture(const QString &name, const QRectF &mm, PictureMode mode)
-{
-    REGION_ADD(addPicture(name, mm, mode))
-}
-Element &Region::addShape(const QString &name, ElementKind kind, const QRectF &mm)
-{
-    REGION_ADD(addShape(name, kind, mm))
-}
-Element &Region::addElement(const QString &name, ElementKind kind, const QRectF &mm)
-{
-    REGION_ADD(addElement(name, kind, mm))
-}
+Element &Region::addLabel(const QString &name, const QRectF &mm, const QString &text){
+    REGION_ADD(addLabel(name, mm, text))} Element &Region::addDataText(const QString &name, const QRectF &mm,
+                                                                       const QString &field,
+                                                                       const QString &format){
+    REGION_ADD(addDataText(name, mm, field, format))} Element &Region::addMemo(const QString &name,
+                                                                               const QRectF &mm,
+                                                                               const QString &field,
+                                                                               bool grows){
+    REGION_ADD(addMemo(name, mm, field, grows))} Element &Region::addRichText(const QString &name,
+                                                                              const QRectF &mm,
+                                                                              const QString &field,
+                                                                              bool grows){
+    REGION_ADD(addRichText(name, mm, field, grows))} Element &Region::addPicture(const QString &name,
+                                                                                 const QRectF &mm,
+                                                                                 PictureMode mode){
+    REGION_ADD(addPicture(name, mm, mode))} Element &Region::addShape(const QString &name, ElementKind kind,
+                                                                      const QRectF &mm){
+    REGION_ADD(addShape(name, kind, mm))} Element &Region::addElement(const QString &name, ElementKind kind,
+                                                                      const QRectF &mm){
+    REGION_ADD(addElement(name, kind, mm))}
 #undef REGION_ADD
 
 Report::Report() = default;
@@ -277,11 +271,21 @@ Band &Report::addBand(BandKind kind, const QString &name, double heightMm)
 {
     Band **slot = nullptr;
     switch (kind) {
-    case BandKind::PageHeader: slot = &m_header; break;
-    case BandKind::Detail: slot = &m_detail; break;
-    case BandKind::Summary: slot = &m_summary; break;
-    case BandKind::PageFooter: slot = &m_footer; break;
-    case BandKind::LastPageBottom: slot = &m_lastBottom; break;
+    case BandKind::PageHeader:
+        slot = &m_header;
+        break;
+    case BandKind::Detail:
+        slot = &m_detail;
+        break;
+    case BandKind::Summary:
+        slot = &m_summary;
+        break;
+    case BandKind::PageFooter:
+        slot = &m_footer;
+        break;
+    case BandKind::LastPageBottom:
+        slot = &m_lastBottom;
+        break;
     default:
         throw TvxError("pf_32", QStringLiteral("Gruppenbänder entstehen mit addGroup: %1"), {name});
     }
@@ -407,12 +411,18 @@ struct BandLayout {
 bool onPage(const Item *it, const Report &r)
 {
     switch (it->pages) {
-    case PageSet::All: return true;
-    case PageSet::First: return r.pageNumber() <= 1;
-    case PageSet::Later: return r.pageNumber() > 1;
-    case PageSet::NotLast: return r.pageCount() == 0 || r.pageNumber() < r.pageCount();
-    case PageSet::Last: return r.pageCount() == 0 || r.pageNumber() >= r.pageCount();
-    case PageSet::None: return false;
+    case PageSet::All:
+        return true;
+    case PageSet::First:
+        return r.pageNumber() <= 1;
+    case PageSet::Later:
+        return r.pageNumber() > 1;
+    case PageSet::NotLast:
+        return r.pageCount() == 0 || r.pageNumber() < r.pageCount();
+    case PageSet::Last:
+        return r.pageCount() == 0 || r.pageNumber() >= r.pageCount();
+    case PageSet::None:
+        return false;
     }
     return true;
 }
@@ -606,7 +616,8 @@ private:
         PaintOp o = m.op;
         const double t = top(e);
         o.rect = QRectF(e->left, t, m.width, m.height);
-        if (e->kind == ElementKind::Picture && !e->picture.isNull() && e->pictureMode == PictureMode::StretchKeepAspect) {
+        if (e->kind == ElementKind::Picture && !e->picture.isNull()
+            && e->pictureMode == PictureMode::StretchKeepAspect) {
             const QSizeF img = pictureSizeMm(e->picture);
             QSizeF fit = img.scaled(QSizeF(e->width, e->height), Qt::KeepAspectRatio);
             QPointF at(e->left, t);
@@ -898,10 +909,12 @@ int Report::print(const Print::PrintJob &job)
 {
     QTemporaryDir dir;
     if (!dir.isValid())
-        throw TvxError("pf_42", QStringLiteral("Temporärer Ordner für den Druck nicht anlegbar: %1"), {dir.errorString()});
+        throw TvxError("pf_42", QStringLiteral("Temporärer Ordner für den Druck nicht anlegbar: %1"),
+                       {dir.errorString()});
     QString base = documentName;
     base.replace(QRegularExpression(QStringLiteral("[^\\w.-]")), QStringLiteral("_"));
-    const QString file = dir.filePath((base.isEmpty() ? QStringLiteral("Bericht") : base) + QStringLiteral(".pdf"));
+    const QString file =
+        dir.filePath((base.isEmpty() ? QStringLiteral("Bericht") : base) + QStringLiteral(".pdf"));
     exportPdf(file);
     Print::PrintJob j = job;
     if (j.title.isEmpty())

@@ -12,11 +12,10 @@
 // region: a region only moves its elements by the distance it was moved.
 //
 // Flow of one pass: onStart; then per page the page header (BeforePrint each
-// page; the first page's header already sees the first row); per row the group footers of the groups that end, the group headers
-// of the groups that begin (a group with newPage starts a new page), the
-// detail band; at the end the open group footers and the summary. The page
-// footer closes every page. Sums add up their field for each row before the
-// detail band's BeforePrint and restart when their reset group begins anew.
+// page; the first page's header already sees the first row); per row the group footers of the groups that
+// end, the group headers of the groups that begin (a group with newPage starts a new page), the detail band;
+// at the end the open group footers and the summary. The page footer closes every page. Sums add up their
+// field for each row before the detail band's BeforePrint and restart when their reset group begins anew.
 //
 // Layout of a band instance: an item (region or element) that shifts relative
 // to another item follows it: it stays at its designed distance below the
@@ -104,30 +103,30 @@ public:
     ElementKind kind = ElementKind::Label;
     Region *region() const { return m_region; }
 
-    QFont font;                  // Arial 10 pt unless set
-    QColor color = Qt::black;    // text colour
+    QFont font;               // Arial 10 pt unless set
+    QColor color = Qt::black; // text colour
     Qt::Alignment alignment = Qt::AlignLeft;
-    QString text;                // fixed text (Label, Memo/RichText without field)
-    QString field;               // data field
-    QString displayFormat;       // ",0.00;-,0.00", "0.00%;-0.00%", "dd.mm.yyyy", ...
-    QVariant value;              // Variable
-    QString resetGroup;          // Sum: name of the group whose start resets it; empty: whole report
+    QString text;          // fixed text (Label, Memo/RichText without field)
+    QString field;         // data field
+    QString displayFormat; // ",0.00;-,0.00", "0.00%;-0.00%", "dd.mm.yyyy", ...
+    QVariant value;        // Variable
+    QString resetGroup;    // Sum: name of the group whose start resets it; empty: whole report
     SystemVar systemVar = SystemVar::PageNumber;
-    bool carryForward = false;   // Sum: the rows fully printed so far (the carry-forward at a page break)
-    bool grows = false;          // Memo/RichText: height follows the text; otherwise cut at the box
-    bool wordWrap = true;        // Memo
+    bool carryForward = false; // Sum: the rows fully printed so far (the carry-forward at a page break)
+    bool grows = false;        // Memo/RichText: height follows the text; otherwise cut at the box
+    bool wordWrap = true;      // Memo
 
     QImage picture;
     PictureMode pictureMode = PictureMode::StretchKeepAspect;
     bool center = false;
 
     QColor penColor = Qt::black;
-    double penWidth = 0.2;       // mm
-    QColor fillColor;            // invalid: no fill (shapes and text backgrounds)
-    double cornerRadius = 2.0;   // mm, RoundRect
-    double lineGap = 0.6;        // mm, DoubleLine
-    bool qrCentreMark = false;   // QrCode: a mark will cover the centre (see qrSymbol)
-    bool outline = false;        // Label: glyphs drawn as filled outlines, so a symbol font is not embedded
+    double penWidth = 0.2;     // mm
+    QColor fillColor;          // invalid: no fill (shapes and text backgrounds)
+    double cornerRadius = 2.0; // mm, RoundRect
+    double lineGap = 0.6;      // mm, DoubleLine
+    bool qrCentreMark = false; // QrCode: a mark will cover the centre (see qrSymbol)
+    bool outline = false;      // Label: glyphs drawn as filled outlines, so a symbol font is not embedded
 
     // Get-text event: may change the text about to print.
     std::function<void(QString &text)> onGetText;
@@ -153,10 +152,12 @@ public:
 
     // Elements inside the region; positions relative to the band.
     Element &addLabel(const QString &name, const QRectF &mm, const QString &text);
-    Element &addDataText(const QString &name, const QRectF &mm, const QString &field, const QString &format = {});
+    Element &addDataText(const QString &name, const QRectF &mm, const QString &field,
+                         const QString &format = {});
     Element &addMemo(const QString &name, const QRectF &mm, const QString &field, bool grows = true);
     Element &addRichText(const QString &name, const QRectF &mm, const QString &field, bool grows = true);
-    Element &addPicture(const QString &name, const QRectF &mm, PictureMode mode = PictureMode::StretchKeepAspect);
+    Element &addPicture(const QString &name, const QRectF &mm,
+                        PictureMode mode = PictureMode::StretchKeepAspect);
     Element &addShape(const QString &name, ElementKind kind, const QRectF &mm);
     Element &addElement(const QString &name, ElementKind kind, const QRectF &mm);
 
@@ -177,21 +178,23 @@ public:
     QString name() const { return m_name; }
     BandKind kind() const { return m_kind; }
     Report *report() const { return m_report; }
-    double height = 0;         // designed height, mm
+    double height = 0; // designed height, mm
     bool dynamicHeight = false;
     bool keepTogether = false; // never split across pages
     bool visible = true;
     std::function<void()> beforePrint; // each time the band is about to print
 
     Element &addLabel(const QString &name, const QRectF &mm, const QString &text);
-    Element &addDataText(const QString &name, const QRectF &mm, const QString &field, const QString &format = {});
+    Element &addDataText(const QString &name, const QRectF &mm, const QString &field,
+                         const QString &format = {});
     Element &addVariable(const QString &name, const QRectF &mm, const QString &format = {});
     Element &addSum(const QString &name, const QRectF &mm, const QString &field, const QString &format = {},
                     const QString &resetGroup = {});
     Element &addSystemVar(const QString &name, const QRectF &mm, SystemVar var, const QString &format = {});
     Element &addMemo(const QString &name, const QRectF &mm, const QString &field, bool grows = true);
     Element &addRichText(const QString &name, const QRectF &mm, const QString &field, bool grows = true);
-    Element &addPicture(const QString &name, const QRectF &mm, PictureMode mode = PictureMode::StretchKeepAspect);
+    Element &addPicture(const QString &name, const QRectF &mm,
+                        PictureMode mode = PictureMode::StretchKeepAspect);
     Element &addShape(const QString &name, ElementKind kind, const QRectF &mm);
     Element &addElement(const QString &name, ElementKind kind, const QRectF &mm);
     Region &addRegion(const QString &name, const QRectF &mm);
@@ -221,9 +224,9 @@ private:
 class Group {
 public:
     QString name() const { return m_name; }
-    QString field;                          // group key: this field's value ...
-    std::function<QVariant()> key;          // ... or this function (wins when set)
-    bool newPage = false;                   // each new instance (after the first) starts on a new page
+    QString field;                 // group key: this field's value ...
+    std::function<QVariant()> key; // ... or this function (wins when set)
+    bool newPage = false;          // each new instance (after the first) starts on a new page
     Band &header() { return *m_header; }
     Band &footer() { return *m_footer; }
 
@@ -257,7 +260,9 @@ public:
 class CallbackDataSource : public DataSource {
 public:
     CallbackDataSource(std::function<int()> count, std::function<QVariant(int, const QString &)> value)
-        : m_count(std::move(count)), m_value(std::move(value)) {}
+        : m_count(std::move(count)), m_value(std::move(value))
+    {
+    }
     int rowCount() const override { return m_count(); }
     QVariant value(int row, const QString &field) const override { return m_value(row, field); }
 
@@ -273,8 +278,8 @@ struct PageSetup {
 };
 
 struct PdfOptions {
-    QString title;       // empty: the report's documentName
-    QString creator;     // empty: the application name
+    QString title;   // empty: the report's documentName
+    QString creator; // empty: the application name
     int resolution = 1200;
     // PDF/A-1b (fonts embedded, XMP metadata, sRGB output intent), the base of
     // an archivable e-invoice; plain PDF by default
@@ -316,13 +321,13 @@ public:
     const DataSource *dataSource() const { return m_source; }
 
     // Run state, for the events.
-    std::function<void()> onStart;                    // start of each pass
-    int pass() const { return m_pass; }               // 1 or 2 (1 also in one-pass mode)
+    std::function<void()> onStart;      // start of each pass
+    int pass() const { return m_pass; } // 1 or 2 (1 also in one-pass mode)
     bool isFinalPass() const;
-    int currentRow() const { return m_row; }          // -1 before the first row
-    QVariant value(const QString &field) const;       // field of the current row; null outside
+    int currentRow() const { return m_row; }    // -1 before the first row
+    QVariant value(const QString &field) const; // field of the current row; null outside
     int pageNumber() const { return m_pageNo; }
-    int pageCount() const { return m_pageCount; }     // from the first pass; 0 during it
+    int pageCount() const { return m_pageCount; } // from the first pass; 0 during it
 
     // Runs the passes and returns the pages of the last one. Errors of events propagate.
     std::shared_ptr<ReportDocument> generate();
@@ -338,7 +343,7 @@ public:
     // leaves the layout unchanged.
     void loadLayout(const QString &file);
     void loadLayoutJson(const QByteArray &json, const QString &origin = {});
-    QByteArray layoutJson() const;         // the current layout in that format
+    QByteArray layoutJson() const; // the current layout in that format
     void saveLayout(const QString &file) const;
 
     // Named texts carried by the layout file ("texts"); empty when absent.

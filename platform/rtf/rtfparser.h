@@ -12,23 +12,23 @@ enum Align { AlignLeft = 0, AlignRight = 1, AlignCenter = 2, AlignJustify = 3 };
 
 // A run's formatting with font and colour table references resolved.
 struct RunFormat {
-  QString family;      // empty: the document's default font
-  double points = 12;  // RTF's default size
-  bool bold = false, italic = false, underline = false, strike = false;
-  QColor foreground;   // invalid: automatic text colour
-  QColor background;   // invalid: no background
+    QString family;     // empty: the document's default font
+    double points = 12; // RTF's default size
+    bool bold = false, italic = false, underline = false, strike = false;
+    QColor foreground; // invalid: automatic text colour
+    QColor background; // invalid: no background
 };
 
 class Sink {
 public:
-  virtual ~Sink() = default;
-  // Text of the current paragraph; never contains paragraph separators.
-  virtual void text(const QString &t, const RunFormat &f) = 0;
-  // Ends the current paragraph; f is the format in effect at the mark.
-  virtual void paragraph(Align a, const RunFormat &f) = 0;
-  // End of input; the last paragraph (possibly the empty one after a final
-  // paragraph mark) has alignment a.
-  virtual void finish(Align a, const RunFormat &f) = 0;
+    virtual ~Sink() = default;
+    // Text of the current paragraph; never contains paragraph separators.
+    virtual void text(const QString &t, const RunFormat &f) = 0;
+    // Ends the current paragraph; f is the format in effect at the mark.
+    virtual void paragraph(Align a, const RunFormat &f) = 0;
+    // End of input; the last paragraph (possibly the empty one after a final
+    // paragraph mark) has alignment a.
+    virtual void finish(Align a, const RunFormat &f) = 0;
 };
 
 // Decodes one field text (which must start with "{\rtf").

@@ -28,9 +28,10 @@ QSqlDatabase openPostgres(const QString &connectionName, const PgZugang &z, cons
     if (!ok) {
         // libpq names host, port and cause; the password never appears in it
         const QString text = sqlErrorText(db.lastError());
-        throw EDatabaseError(QStringLiteral("Der Datenbankserver %1:%2 (Datenbank %3) ist nicht erreichbar: %4")
-                                 .arg(z.host, QString::number(z.port), z.datenbank, text),
-                             db.lastError().nativeErrorCode());
+        throw EDatabaseError(
+            QStringLiteral("Der Datenbankserver %1:%2 (Datenbank %3) ist nicht erreichbar: %4")
+                .arg(z.host, QString::number(z.port), z.datenbank, text),
+            db.lastError().nativeErrorCode());
     }
     QSqlQuery q(db);
     // notices (long constraint names shortened, "already exists") are no news

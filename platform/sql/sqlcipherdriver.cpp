@@ -183,12 +183,18 @@ int lengthOfDecl(const char *decl)
 QMetaType metaTypeOf(ColKind k)
 {
     switch (k) {
-    case ColKind::Int: return QMetaType(QMetaType::Int);
-    case ColKind::Double: return QMetaType(QMetaType::Double);
-    case ColKind::DateTime: return QMetaType(QMetaType::QDateTime);
-    case ColKind::Text: return QMetaType(QMetaType::QString);
-    case ColKind::Blob: return QMetaType(QMetaType::QByteArray);
-    case ColKind::Unknown: break;
+    case ColKind::Int:
+        return QMetaType(QMetaType::Int);
+    case ColKind::Double:
+        return QMetaType(QMetaType::Double);
+    case ColKind::DateTime:
+        return QMetaType(QMetaType::QDateTime);
+    case ColKind::Text:
+        return QMetaType(QMetaType::QString);
+    case ColKind::Blob:
+        return QMetaType(QMetaType::QByteArray);
+    case ColKind::Unknown:
+        break;
     }
     return QMetaType();
 }
@@ -196,20 +202,22 @@ QMetaType metaTypeOf(ColKind k)
 ColKind kindOfStorage(int t)
 {
     switch (t) {
-    case SQLITE_INTEGER: return ColKind::Int;
-    case SQLITE_FLOAT: return ColKind::Double;
-    case SQLITE_TEXT: return ColKind::Text;
-    case SQLITE_BLOB: return ColKind::Blob;
-    default: return ColKind::Unknown;
+    case SQLITE_INTEGER:
+        return ColKind::Int;
+    case SQLITE_FLOAT:
+        return ColKind::Double;
+    case SQLITE_TEXT:
+        return ColKind::Text;
+    case SQLITE_BLOB:
+        return ColKind::Blob;
+    default:
+        return ColKind::Unknown;
     }
 }
 
 } // namespace
 
-QString tvxDateTimeText(const QDateTime &t)
-{
-    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
+QString tvxDateTimeText(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 
 QDateTime tvxDateTimeFromText(const QString &s)
 {
@@ -388,7 +396,8 @@ private:
     {
         sqlite3 *h = db();
         const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(rc));
-        setLastError(QSqlError(sperrText(what, rc), msg, QSqlError::StatementError, QString::number(rc & 0xFF)));
+        setLastError(
+            QSqlError(sperrText(what, rc), msg, QSqlError::StatementError, QString::number(rc & 0xFF)));
     }
 
     void clearRows()
@@ -481,7 +490,8 @@ private:
         const int want = sqlite3_bind_parameter_count(m_stmt);
         if (values.size() != want) {
             setLastError(QSqlError(QStringLiteral("Anzahl der Parameter stimmt nicht (%1 statt %2)")
-                                       .arg(values.size()).arg(want),
+                                       .arg(values.size())
+                                       .arg(want),
                                    {}, QSqlError::StatementError));
             return false;
         }
@@ -646,8 +656,9 @@ private:
                 const double days = sqlite3_column_double(m_stmt, i);
                 return QVariant(QDateTime(kZeroDate, QTime(0, 0)).addMSecs(qint64(days * 86400000.0 + 0.5)));
             }
-            const QDateTime t = dateTimeFromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)),
-                                                 sqlite3_column_bytes(m_stmt, i));
+            const QDateTime t =
+                dateTimeFromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i)),
+                                 sqlite3_column_bytes(m_stmt, i));
             return t.isValid() ? QVariant(t) : QVariant(QMetaType(QMetaType::QDateTime));
         }
         case ColKind::Blob:
@@ -700,13 +711,14 @@ bool SqlCipherDriver::hasFeature(DriverFeature f) const
     }
 }
 
-void SqlCipherDriver::fail(const QString &what, int code, const QString &sqliteText, QSqlError::ErrorType type)
+void SqlCipherDriver::fail(const QString &what, int code, const QString &sqliteText,
+                           QSqlError::ErrorType type)
 {
     setLastError(QSqlError(what, sqliteText, type, code ? QString::number(code) : QString()));
 }
 
-bool SqlCipherDriver::open(const QString &dbName, const QString &, const QString &password,
-                           const QString &, int, const QString &options)
+bool SqlCipherDriver::open(const QString &dbName, const QString &, const QString &password, const QString &,
+                           int, const QString &options)
 {
     if (isOpen())
         close();
@@ -735,8 +747,8 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &, const QString
         const QByteArray path = QFile::encodeName(fi.absoluteFilePath());
         const QByteArray dir = QFile::encodeName(fi.absolutePath());
         if (::access(path.constData(), R_OK | W_OK) != 0)
-            return refuse(QStringLiteral("die Datei ist schreibgeschützt oder nicht lesbar"),
-                          SQLITE_READONLY, QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
+            return refuse(QStringLiteral("die Datei ist schreibgeschützt oder nicht lesbar"), SQLITE_READONLY,
+                          QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
         // the rollback journal is created beside the file
         if (::access(dir.constData(), W_OK | X_OK) != 0)
             return refuse(QStringLiteral("der Ordner %1 ist schreibgeschützt")
@@ -813,10 +825,10 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &, const QString
     // in memory and a bigger page cache make the big master-data lists open
     // several times faster.
     sqlite3_exec(h, "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
-    sqlite3_create_function(h, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction,
-                            nullptr, nullptr);
-    sqlite3_create_function(h, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction,
-                            nullptr, nullptr);
+    sqlite3_create_function(h, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr,
+                            nullptr);
+    sqlite3_create_function(h, "like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr,
+                            nullptr);
     auto *collator = new QCollator(QLocale());
     collator->setCaseSensitivity(Qt::CaseInsensitive);
     sqlite3_create_collation_v2(h, "LOCALE", SQLITE_UTF8, collator, localeCollation, destroyCollator);
@@ -882,8 +894,8 @@ bool SqlCipherDriver::rollbackTransaction()
 bool SqlCipherDriver::rekey(const QString &newKey)
 {
     if (!m_db) {
-        fail(QStringLiteral("Das Kennwort kann nicht geändert werden"), 0, QStringLiteral("Die Datenbank ist nicht geöffnet"),
-             QSqlError::ConnectionError);
+        fail(QStringLiteral("Das Kennwort kann nicht geändert werden"), 0,
+             QStringLiteral("Die Datenbank ist nicht geöffnet"), QSqlError::ConnectionError);
         return false;
     }
     QByteArray key = newKey.toUtf8();
@@ -960,8 +972,8 @@ QSqlIndex SqlCipherDriver::primaryIndex(const QString &tableName) const
             const int order = sqlite3_column_int(st, 5);
             if (order > 0) {
                 const char *decl = reinterpret_cast<const char *>(sqlite3_column_text(st, 2));
-                pk.insert(order, QSqlField(QString::fromUtf8(reinterpret_cast<const char *>(
-                                               sqlite3_column_text(st, 1))),
+                pk.insert(order, QSqlField(QString::fromUtf8(
+                                               reinterpret_cast<const char *>(sqlite3_column_text(st, 1))),
                                            metaTypeOf(kindOfDecl(decl)), tableName));
             }
         }
@@ -990,12 +1002,14 @@ QString SqlCipherDriver::formatValue(const QSqlField &field, bool trimStrings) c
     switch (field.metaType().id()) {
     case QMetaType::QDateTime: {
         const QDateTime t = field.value().toDateTime();
-        return t.isValid() ? QLatin1Char('\'') + tvxDateTimeText(t) + QLatin1Char('\'') : QStringLiteral("NULL");
+        return t.isValid() ? QLatin1Char('\'') + tvxDateTimeText(t) + QLatin1Char('\'')
+                           : QStringLiteral("NULL");
     }
     case QMetaType::QDate: {
         const QDate d = field.value().toDate();
-        return d.isValid() ? QLatin1Char('\'') + tvxDateTimeText(QDateTime(d, QTime(0, 0))) + QLatin1Char('\'')
-                           : QStringLiteral("NULL");
+        return d.isValid()
+                   ? QLatin1Char('\'') + tvxDateTimeText(QDateTime(d, QTime(0, 0))) + QLatin1Char('\'')
+                   : QStringLiteral("NULL");
     }
     case QMetaType::Bool:
         return field.value().toBool() ? QStringLiteral("1") : QStringLiteral("0");

@@ -29,8 +29,8 @@ static EDatabaseError dbError(const QSqlError &e)
     return EDatabaseError(sqlErrorText(e), e.nativeErrorCode());
 }
 
-QSqlDatabase openSqlCipher(const QString &connectionName, const QString &file,
-                           const QString &password, bool create)
+QSqlDatabase openSqlCipher(const QString &connectionName, const QString &file, const QString &password,
+                           bool create)
 {
     QSqlDatabase db = QSqlDatabase::contains(connectionName) ? QSqlDatabase::database(connectionName, false)
                                                              : SqlCipherDriver::addDatabase(connectionName);
@@ -67,7 +67,8 @@ void encryptPlainDatabase(const QString &file, const QString &password)
         {
             QSqlDatabase db = openSqlCipher(name, file);
             // bound, so the key never appears in a statement text or its error
-            QSqlQuery q = prepareQuery(db, QStringLiteral("ATTACH DATABASE :datei AS tvx_neu KEY :schluessel"));
+            QSqlQuery q =
+                prepareQuery(db, QStringLiteral("ATTACH DATABASE :datei AS tvx_neu KEY :schluessel"));
             q.bindValue(QStringLiteral(":datei"), temp);
             q.bindValue(QStringLiteral(":schluessel"), password);
             execQuery(q);
@@ -85,7 +86,8 @@ void encryptPlainDatabase(const QString &file, const QString &password)
             QSqlQuery q(db);
             execQuery(q, QStringLiteral("PRAGMA quick_check"));
             if (!q.next() || q.value(0).toString() != QLatin1String("ok"))
-                throw EDatabaseError("pf_20", QStringLiteral("Die verschlüsselte Kopie von %1 ist fehlerhaft."), {file});
+                throw EDatabaseError(
+                    "pf_20", QStringLiteral("Die verschlüsselte Kopie von %1 ist fehlerhaft."), {file});
         }
         aufraeumen();
         SafeFile::commit(temp, file);
@@ -124,7 +126,8 @@ int execSql(const QSqlDatabase &db, const QString &sql, const QVariantMap &param
 {
     QSqlQuery q = prepareQuery(db, sql);
     for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
+        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
+                    it.value());
     execQuery(q);
     return q.numRowsAffected();
 }

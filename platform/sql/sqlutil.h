@@ -6,8 +6,8 @@
 
 // Opens a connection with our driver; throws EDatabaseError with the driver's
 // text when the file cannot be opened.
-QSqlDatabase openSqlCipher(const QString &connectionName, const QString &file,
-                           const QString &password = {}, bool create = false);
+QSqlDatabase openSqlCipher(const QString &connectionName, const QString &file, const QString &password = {},
+                           bool create = false);
 
 // true when file is an unencrypted SQLite database (its plain header shows).
 bool isPlainDatabase(const QString &file);
@@ -19,7 +19,7 @@ void encryptPlainDatabase(const QString &file, const QString &password);
 
 // Prepared query on db; throws EDatabaseError with the driver's message.
 QSqlQuery prepareQuery(const QSqlDatabase &db, const QString &sql);
-void execQuery(QSqlQuery &q);                 // exec() of a prepared query or throw
+void execQuery(QSqlQuery &q);                     // exec() of a prepared query or throw
 void execQuery(QSqlQuery &q, const QString &sql); // exec(sql) or throw
 // Runs a statement without result; returns the number of rows changed.
 int execSql(const QSqlDatabase &db, const QString &sql, const QVariantMap &params = {});

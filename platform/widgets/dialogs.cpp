@@ -15,7 +15,7 @@ QWidget *parentOrActive()
         return g_parent;
     return QApplication::activeWindow();
 }
-}
+} // namespace
 
 Dialogs &Dialogs::instance() { return g_current ? *g_current : g_qt; }
 void Dialogs::install(Dialogs *d) { g_current = d; }

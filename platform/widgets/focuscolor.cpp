@@ -9,7 +9,8 @@
 
 static const char *kRest = "tvx_restingColour";
 
-FocusColour::FocusColour(QWidget *window, const QColor &focus) : QObject(window), m_window(window), m_focus(focus)
+FocusColour::FocusColour(QWidget *window, const QColor &focus)
+    : QObject(window), m_window(window), m_focus(focus)
 {
     qApp->installEventFilter(this);
 }

@@ -53,12 +53,14 @@ void fit(QWidget *window)
     const QMargins m = frameMargins(window);
     const QSize room(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
     QSize size = window->size();
-    const QSize least = window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(window->maximumSize());
+    const QSize least =
+        window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(window->maximumSize());
     size = size.boundedTo(room).expandedTo(least);
     if (size != window->size())
         window->resize(size);
     // the frame inside the area; a window larger than the area keeps its top-left corner visible
-    QRect frame(window->pos(), QSize(size.width() + m.left() + m.right(), size.height() + m.top() + m.bottom()));
+    QRect frame(window->pos(),
+                QSize(size.width() + m.left() + m.right(), size.height() + m.top() + m.bottom()));
     if (frame.right() > area.right())
         frame.moveRight(area.right());
     if (frame.bottom() > area.bottom())
@@ -90,13 +92,17 @@ namespace {
 
 class Mindestbreite : public QObject {
 public:
-    Mindestbreite(QWidget *panel, int breite) : QObject(panel), m_panel(panel), m_breite(breite) { anpassen(); }
+    Mindestbreite(QWidget *panel, int breite) : QObject(panel), m_panel(panel), m_breite(breite)
+    {
+        anpassen();
+    }
 
 protected:
     bool eventFilter(QObject *obj, QEvent *ev) override
     {
-        if (obj == m_panel && (ev->type() == QEvent::LayoutRequest || ev->type() == QEvent::Show
-                               || ev->type() == QEvent::FontChange || ev->type() == QEvent::StyleChange))
+        if (obj == m_panel
+            && (ev->type() == QEvent::LayoutRequest || ev->type() == QEvent::Show
+                || ev->type() == QEvent::FontChange || ev->type() == QEvent::StyleChange))
             anpassen();
         return false;
     }
@@ -168,10 +174,7 @@ private:
 
 } // namespace
 
-void widthAtLeast(QWidget *panel, int width)
-{
-    panel->installEventFilter(new Mindestbreite(panel, width));
-}
+void widthAtLeast(QWidget *panel, int width) { panel->installEventFilter(new Mindestbreite(panel, width)); }
 
 void install(QWidget *mainWindow) { qApp->installEventFilter(new Filter(mainWindow)); }
 

@@ -201,10 +201,12 @@ private slots:
         erwartet.betreff = QStringLiteral("Umlaute äöü, Komma; und = Zeichen"); // trimmed as always
         erwartet.mailtext = {QStringLiteral("eins"), QString(), QStringLiteral("drei")};
         QVERIFY(e == erwartet);
-        QCOMPARE(st.value(QStringLiteral("Tfrm_main/cb_rappenrundung_Checked")).toString(), QStringLiteral("1"));
+        QCOMPARE(st.value(QStringLiteral("Tfrm_main/cb_rappenrundung_Checked")).toString(),
+                 QStringLiteral("1"));
         QCOMPARE(st.value(QStringLiteral("Tfrm_main/ed_anzahl_re_Value")).toString(), QStringLiteral("3"));
         QCOMPARE(st.value(QStringLiteral("Tfrm_main/rg_sprache_ItemIndex")).toString(), QStringLiteral("1"));
-        QCOMPARE(st.value(QStringLiteral("Tfrm_main.me_body_re_Lines/Count")).toString(), QStringLiteral("3"));
+        QCOMPARE(st.value(QStringLiteral("Tfrm_main.me_body_re_Lines/Count")).toString(),
+                 QStringLiteral("3"));
         QCOMPARE(st.value(QStringLiteral("Tfrm_main/Left")).toInt(), 10);
 
         // a fresh record over an empty store keeps the shipped defaults
@@ -275,9 +277,12 @@ private slots:
 
         speicher.save();
         QSettings st(FormStorage::organisation(), FormStorage::organisation());
-        QCOMPARE(st.value(QStringLiteral("Tfrm_main/ed_markergruen_Text")).toString(), QStringLiteral("Paid"));
-        QCOMPARE(st.value(QStringLiteral("Tfrm_main/cb_rappenrundung_Checked")).toString(), QStringLiteral("1"));
-        QCOMPARE(st.value(QStringLiteral("Tfrm_main.me_laender_Lines/Count")).toString(), QStringLiteral("2"));
+        QCOMPARE(st.value(QStringLiteral("Tfrm_main/ed_markergruen_Text")).toString(),
+                 QStringLiteral("Paid"));
+        QCOMPARE(st.value(QStringLiteral("Tfrm_main/cb_rappenrundung_Checked")).toString(),
+                 QStringLiteral("1"));
+        QCOMPARE(st.value(QStringLiteral("Tfrm_main.me_laender_Lines/Count")).toString(),
+                 QStringLiteral("2"));
     }
 
     // The capture tab on a bare page, the settings in a record of its own: an
@@ -286,7 +291,8 @@ private slots:
     void ausstellenOhneHauptfenster()
     {
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        TestProgrammordner ordner(TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen);
+        TestProgrammordner ordner(TestProgrammordner::Daten::Testdaten,
+                                  TestProgrammordner::Modul::NichtOeffnen);
         Tfrm_strings strings;
         frm_strings = &strings;
         setProgrammordner(ordner.ordner());
@@ -301,7 +307,8 @@ private slots:
         ZweiDurchlaeufe = true;
         execSql(dm.Datenbank_Verbindung.db(),
                 QStringLiteral("update Artikelstamm set Preis1 = 10.12, MWST = 1 where Artikel = 'IT300'"));
-        execSql(dm.Datenbank_Verbindung.db(), QStringLiteral("update Kundenstamm set MWST = 1 where Kunde = 1"));
+        execSql(dm.Datenbank_Verbindung.db(),
+                QStringLiteral("update Kundenstamm set MWST = 1 where Kunde = 1"));
 
         TTestumgebung umgebung;
         umgebung.werte.mwstA = QStringLiteral("10");
@@ -351,7 +358,8 @@ private slots:
         QCOMPARE(betreff, QStringLiteral("Ihre Rechnung"));
         QCOMPARE(text, QStringLiteral("Guten Tag\r\nanbei"));
         QCOMPARE(dateien.size(), 1);
-        QVERIFY2(dateien.first().endsWith(QStringLiteral("/InvoiceNr_%1.pdf").arg(nummer)), qPrintable(dateien.first()));
+        QVERIFY2(dateien.first().endsWith(QStringLiteral("/InvoiceNr_%1.pdf").arg(nummer)),
+                 qPrintable(dateien.first()));
 
         delete e;
         frm_strings = nullptr;

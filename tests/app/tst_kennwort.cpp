@@ -57,10 +57,7 @@ void sobaldOffen(const QString &name, const std::function<void(QWidget *)> &f, i
     uhr->start(20);
 }
 
-void klick(QWidget *w)
-{
-    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
-}
+void klick(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2)); }
 
 void tippen(QWidget *fenster, const char *feld, const QString &text)
 {
@@ -128,7 +125,8 @@ private slots:
         QVERIFY(!EInvoice::IbanGueltig(QStringLiteral("DE89 3704 0044 0532 0130 0!")));
         Tfrm_strings s;
         frm_strings = &s;
-        QCOMPARE(KennwortPruefen(QStringLiteral("123456789"), QStringLiteral("123456789")), txt("kw_6").arg(10));
+        QCOMPARE(KennwortPruefen(QStringLiteral("123456789"), QStringLiteral("123456789")),
+                 txt("kw_6").arg(10));
         QCOMPARE(KennwortPruefen(QStringLiteral("1234567890"), QStringLiteral("1234567899")), txt("kw_7"));
         QCOMPARE(KennwortPruefen(QStringLiteral("1234567890"), QStringLiteral("1234567890")), QString());
         frm_strings = nullptr;
@@ -187,16 +185,21 @@ private slots:
             QVERIFY(oeffnetMit(datei, kEigenes));
         }
         // the connections keep working on the re-keyed files
-        QCOMPARE(TestProgrammordner::wert(p.dm.Datenbank_Verbindung.db(), QStringLiteral("select count(*) from Firmenstamm")).toInt(), 1);
+        QCOMPARE(TestProgrammordner::wert(p.dm.Datenbank_Verbindung.db(),
+                                          QStringLiteral("select count(*) from Firmenstamm"))
+                     .toInt(),
+                 1);
         const QString alt = QDir(alteSicherung).entryList({QStringLiteral("*.mdb")}).value(0);
         QVERIFY(oeffnetMit(alteSicherung + alt, Datenbank::Passwort));
         const QString neueSicherung = p.ordner.pfad(QStringLiteral("Sicherungen/neu/"));
         QVERIFY(QDir().mkpath(neueSicherung));
         QVERIFY(SicherungErstellen(neueSicherung, QDateTime(QDate(2024, 6, 2), QTime(8, 0))));
-        QVERIFY(oeffnetMit(neueSicherung + QDir(neueSicherung).entryList({QStringLiteral("*.mdb")}).value(0), kEigenes));
+        QVERIFY(oeffnetMit(neueSicherung + QDir(neueSicherung).entryList({QStringLiteral("*.mdb")}).value(0),
+                           kEigenes));
         // neither the log nor the settings file holds the password
         QSqlQuery q(p.dm.Datenbank_Verbindung.db());
-        QVERIFY(q.exec(QStringLiteral("select count(*) from Protokoll where Aufzeichnung like '%eigenes Kennwort%'")));
+        QVERIFY(q.exec(
+            QStringLiteral("select count(*) from Protokoll where Aufzeichnung like '%eigenes Kennwort%'")));
         QVERIFY(q.next() && q.value(0).toInt() == 0);
         q.finish();
         p.beenden();
@@ -323,17 +326,24 @@ private slots:
         QVERIFY(!oeffnetMit(haupt, Datenbank::Passwort));
         QVERIFY(oeffnetMit(haupt, kEigenes));
         QVERIFY(!oeffnetMit(leer.filePath(Datenbank::LokalDatei), Datenbank::Passwort));
-        QCOMPARE(QFileInfo(haupt).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+        QCOMPARE(QFileInfo(haupt).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
         QSqlDatabase db = p.dm.Datenbank_Verbindung.db();
-        QCOMPARE(TestProgrammordner::wert(db, QStringLiteral("select Name_FI || '|' || Strasse_FI || '|' || PLZ_FI || '|' || "
-                                                             "Ort_FI || '|' || UStIdNr_FI || '|' || IBAN_FI from Firmenstamm "
-                                                             "where Firma = 1")).toString(),
-                 QStringLiteral("Tischlerei Huber|Hauptstraße 5|5020|Salzburg|ATU12345678|AT611904300234573201"));
-        QCOMPARE(TestProgrammordner::wert(db, QStringLiteral("select Name_KU from Kundenstamm where Kunde = 0")).toString(),
-                 QStringLiteral("Barverkauf / Einmalkunde"));
+        QCOMPARE(
+            TestProgrammordner::wert(
+                db, QStringLiteral("select Name_FI || '|' || Strasse_FI || '|' || PLZ_FI || '|' || "
+                                   "Ort_FI || '|' || UStIdNr_FI || '|' || IBAN_FI from Firmenstamm "
+                                   "where Firma = 1"))
+                .toString(),
+            QStringLiteral("Tischlerei Huber|Hauptstraße 5|5020|Salzburg|ATU12345678|AT611904300234573201"));
+        QCOMPARE(
+            TestProgrammordner::wert(db, QStringLiteral("select Name_KU from Kundenstamm where Kunde = 0"))
+                .toString(),
+            QStringLiteral("Barverkauf / Einmalkunde"));
         QCOMPARE(TestProgrammordner::wert(db, QStringLiteral("select count(*) from Kundenstamm")).toInt(), 1);
-        QCOMPARE(TestProgrammordner::wert(db, QStringLiteral("select Name_AG from Artikelgruppen")).toString(),
-                 QStringLiteral("Allgemein"));
+        QCOMPARE(
+            TestProgrammordner::wert(db, QStringLiteral("select Name_AG from Artikelgruppen")).toString(),
+            QStringLiteral("Allgemein"));
         QVERIFY(d.shown.isEmpty());
         p.beenden();
 

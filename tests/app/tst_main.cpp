@@ -44,7 +44,8 @@ struct Programm {
     std::unique_ptr<Tfrm_main> f;
     int gewaehlteSprache = -1;
 
-    explicit Programm(const QMap<QString, QString> &einstellungen = {{"Tfrm_main/cb_ersterstart_Checked", "0"}})
+    explicit Programm(const QMap<QString, QString> &einstellungen = {{"Tfrm_main/cb_ersterstart_Checked",
+                                                                      "0"}})
         : ordner(TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen)
     {
         frm_strings = &strings;
@@ -94,9 +95,15 @@ private slots:
         QTest::addColumn<QString>("gruen");
         QTest::addColumn<QString>("tab");
         QTest::addColumn<bool>("erechnung");
-        QTest::newRow("Deutsch") << 0 << "€" << "Bezahlt" << "Erfassung" << true;
-        QTest::newRow("English") << 1 << "USD" << "Payed" << "Entry" << false;
-        QTest::newRow("Español") << 3 << "€" << "Pagado" << "" << false;
+        QTest::newRow("Deutsch") << 0 << "€"
+                                 << "Bezahlt"
+                                 << "Erfassung" << true;
+        QTest::newRow("English") << 1 << "USD"
+                                 << "Payed"
+                                 << "Entry" << false;
+        QTest::newRow("Español") << 3 << "€"
+                                 << "Pagado"
+                                 << "" << false;
     }
     void firstStartDefaultsByLanguage()
     {
@@ -196,9 +203,12 @@ private slots:
         QTest::addColumn<QString>("datei");
         QTest::addColumn<QString>("meldung");
         QTest::addColumn<bool>("lokalOffen");
-        QTest::newRow("main missing") << "TORVANEXDB.mdb" << "sm_7" << false;
-        QTest::newRow("main damaged") << "TORVANEXDB.mdb!" << "sm_7" << false;
-        QTest::newRow("local missing") << "TORVANEXDB_Lokal.mdb" << "sm_8" << false;
+        QTest::newRow("main missing") << "TORVANEXDB.mdb"
+                                      << "sm_7" << false;
+        QTest::newRow("main damaged") << "TORVANEXDB.mdb!"
+                                      << "sm_7" << false;
+        QTest::newRow("local missing") << "TORVANEXDB_Lokal.mdb"
+                                       << "sm_8" << false;
     }
     void databaseFailuresStopTheStartUp()
     {
@@ -226,7 +236,8 @@ private slots:
         QCOMPARE(dialoge.shown.size(), 2);
         QCOMPARE(dialoge.shown[0].text, txt(meldung));
         QCOMPARE(dialoge.shown[1].kind, Dialogs::Kind::Error);
-        QVERIFY2(dialoge.shown[1].text.contains(QFileInfo(pfad).fileName()), qPrintable(dialoge.shown[1].text));
+        QVERIFY2(dialoge.shown[1].text.contains(QFileInfo(pfad).fileName()),
+                 qPrintable(dialoge.shown[1].text));
         QCOMPARE(p.dm.Datenbank_Verbindung_Lokal.Connected(), lokalOffen);
         QVERIFY(!QFile::exists(pfad) || beschaedigt); // nothing is created
         if (beschaedigt) {
@@ -246,15 +257,19 @@ private slots:
         const QDateTime grenze(TestProgrammordner::jetzt().date().addDays(-3650), QTime(0, 0));
         {
             QSqlDatabase db = openSqlCipher("vorbereitung", p.ordner.hauptDatei(), "plimvad");
-            for (const QDateTime &t : {grenze, grenze.addSecs(-1), grenze.addDays(-400), grenze.addSecs(3600)})
-                execSql(db, "insert into Protokoll (DatumZeit, Aufzeichnung, Benutzer) values (:t, 'alt', 'x')",
+            for (const QDateTime &t :
+                 {grenze, grenze.addSecs(-1), grenze.addDays(-400), grenze.addSecs(3600)})
+                execSql(db,
+                        "insert into Protokoll (DatumZeit, Aufzeichnung, Benutzer) values (:t, 'alt', 'x')",
                         {{"t", t}});
             db.close();
         }
         QSqlDatabase::removeDatabase("vorbereitung");
         p.starten();
         QCOMPARE(TestProgrammordner::wert(p.dm.Datenbank_Verbindung.db(),
-                                          "select count(*) from Protokoll where Aufzeichnung = 'alt'").toInt(), 2);
+                                          "select count(*) from Protokoll where Aufzeichnung = 'alt'")
+                     .toInt(),
+                 2);
         QCOMPARE(TestProgrammordner::wert(p.dm.Datenbank_Verbindung.db(),
                                           "select min(DatumZeit) from Protokoll where Aufzeichnung = 'alt'")
                      .toDateTime(),
@@ -349,8 +364,10 @@ private slots:
         QVERIFY(!p.f->tbl_firmen->isOpen());
         p.f->pc_main->setCurrentWidget(p.f->ts_druck);
         QVERIFY(p.f->tbl_firmen->isOpen());
-        QCOMPARE(p.f->DBEdit3->text(), TestProgrammordner::wert(p.dm.Datenbank_Verbindung.db(),
-                                                                "select Name_FI from Firmenstamm where Firma = 1").toString());
+        QCOMPARE(p.f->DBEdit3->text(),
+                 TestProgrammordner::wert(p.dm.Datenbank_Verbindung.db(),
+                                          "select Name_FI from Firmenstamm where Firma = 1")
+                     .toString());
         QVERIFY(p.f->me_anschrift_firma->toPlainText().contains(p.f->DBEdit3->text()));
         // Enter breaks the line in the letterhead
         p.f->activateWindow();
@@ -375,15 +392,19 @@ private slots:
         const QString rtf = TestProgrammordner::wert(db, "select Anschrift_FI from Firmenstamm").toString();
         QVERIFY(rtf.startsWith("{\\rtf"));
         QVERIFY(rtf.contains("Neue Zeile"));
-        QVERIFY(TestProgrammordner::wert(db, "select Fusstext2 from Firmenstamm").toString().startsWith("UID-Zusatz "));
-        QCOMPARE(QDir::fromNativeSeparators(TestProgrammordner::wert(db, "select LogoPfad from Firmenstamm").toString()),
+        QVERIFY(TestProgrammordner::wert(db, "select Fusstext2 from Firmenstamm")
+                    .toString()
+                    .startsWith("UID-Zusatz "));
+        QCOMPARE(QDir::fromNativeSeparators(
+                     TestProgrammordner::wert(db, "select LogoPfad from Firmenstamm").toString()),
                  p.ordner.pfad("logo.png"));
         // a post that fails is cancelled without a message
         p.f->pc_main->setCurrentWidget(p.f->ts_druck);
         p.f->DBEdit3->setText(QString(80, 'x')); // longer than Name_FI allows
         p.f->pc_main->setCurrentWidget(p.f->ts_erfassung);
         QVERIFY(!p.f->tbl_firmen->isOpen());
-        QVERIFY(TestProgrammordner::wert(db, "select Name_FI from Firmenstamm").toString() != QString(80, 'x'));
+        QVERIFY(TestProgrammordner::wert(db, "select Name_FI from Firmenstamm").toString()
+                != QString(80, 'x'));
         QCOMPARE(dialoge.shown.size(), 1);
     }
 
@@ -454,7 +475,8 @@ private slots:
         SpracheLaden(1, p.ordner.ordner());
         QCOMPARE(p.f->gb_erechnung->title(), QStringLiteral("E-invoice"));
         QCOMPARE(p.f->findChild<QLabel *>("lbl_kontakt_fi")->text(), QStringLiteral("Contact person"));
-        QCOMPARE(p.f->cb_erechnung->text(), QStringLiteral("Embed the e-invoice (ZUGFeRD/Factur-X) in PDF files"));
+        QCOMPARE(p.f->cb_erechnung->text(),
+                 QStringLiteral("Embed the e-invoice (ZUGFeRD/Factur-X) in PDF files"));
         QCOMPARE(p.f->findChild<QLabel *>("lbl_firmenname")->text(), QStringLiteral("Company name"));
         SpracheLaden(0, p.ordner.ordner());
         QCOMPARE(p.f->findChild<QLabel *>("lbl_ustidnr_fi")->text(), QStringLiteral("USt-IdNr."));
@@ -474,12 +496,15 @@ private slots:
             QVERIFY(alt.open(QIODevice::WriteOnly));
             alt.close();
             alt.setPermissions(QFileDevice::ReadOwner); // read-only files go too
-            const int kunden = TestProgrammordner::wert(p.dm.Datenbank_Verbindung.db(), "select count(*) from Kundenstamm").toInt();
+            const int kunden =
+                TestProgrammordner::wert(p.dm.Datenbank_Verbindung.db(), "select count(*) from Kundenstamm")
+                    .toInt();
             p.f->close();
             const QStringList dateien = QDir(tag).entryList(QDir::Files);
             QCOMPARE(dateien, QStringList{"Torvanex140620241030.mdb"});
             QFileInfo fi(tag + dateien[0]);
-            QCOMPARE(fi.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+            QCOMPARE(fi.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                     QFileDevice::Permissions());
             // the copy is a complete, encrypted database
             QSqlDatabase db = openSqlCipher("sicherung", fi.absoluteFilePath(), "plimvad");
             QCOMPARE(TestProgrammordner::wert(db, "select count(*) from Kundenstamm").toInt(), kunden);
@@ -498,23 +523,30 @@ private slots:
         ScopedScriptedDialogs dialoge;
         Programm p;
         {
-            QSqlDatabase db = openSqlCipher(QStringLiteral("alt"), p.ordner.hauptDatei(), Datenbank::Passwort);
-            for (const char *st : {"drop trigger Rechnungsuebersicht_Einfuegen", "drop trigger Rechnungsuebersicht_Aendern",
-                                   "drop trigger Rechnungsuebersicht_Loeschen", "drop table Rechnungsuebersicht",
-                                   "drop index Kundenstamm_Kunde_Name"})
+            QSqlDatabase db =
+                openSqlCipher(QStringLiteral("alt"), p.ordner.hauptDatei(), Datenbank::Passwort);
+            for (const char *st :
+                 {"drop trigger Rechnungsuebersicht_Einfuegen", "drop trigger Rechnungsuebersicht_Aendern",
+                  "drop trigger Rechnungsuebersicht_Loeschen", "drop table Rechnungsuebersicht",
+                  "drop index Kundenstamm_Kunde_Name"})
                 execSql(db, QString::fromLatin1(st));
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("alt"));
         p.starten();
         QSqlDatabase db = p.dm.Datenbank_Verbindung.db();
-        QCOMPARE(TestProgrammordner::wert(db, "select count(*) from sqlite_master where name like 'Rechnungsuebersicht%' "
-                                              "or name = 'Kundenstamm_Kunde_Name'").toInt(),
+        QCOMPARE(TestProgrammordner::wert(
+                     db, "select count(*) from sqlite_master where name like 'Rechnungsuebersicht%' "
+                         "or name = 'Kundenstamm_Kunde_Name'")
+                     .toInt(),
                  Datenbank::UebersichtSchema().size() + 1);
-        const int positionen = TestProgrammordner::wert(db, "select count(*) from Artikelpositionen where Rechnung_nr <> 0 "
-                                                            "and Status >= 50").toInt();
+        const int positionen =
+            TestProgrammordner::wert(db, "select count(*) from Artikelpositionen where Rechnung_nr <> 0 "
+                                         "and Status >= 50")
+                .toInt();
         QVERIFY(positionen > 0);
-        QCOMPARE(TestProgrammordner::wert(db, "select sum(Positionen) from Rechnungsuebersicht").toInt(), positionen);
+        QCOMPARE(TestProgrammordner::wert(db, "select sum(Positionen) from Rechnungsuebersicht").toInt(),
+                 positionen);
         QSqlQuery q(db);
         QVERIFY(q.prepare(QString::fromLatin1(Datenbank::SQL_UebersichtAlle)));
         q.bindValue(QStringLiteral(":pfirma"), 1);
@@ -536,11 +568,13 @@ private slots:
         QVERIFY(QFile::exists(p.ordner.pfad("Sicherungen/Torvanex051220250908.mdb")));
         {
             // the whole file, owner-only, and nothing else left in the folder
-            QFile a(p.ordner.pfad("TORVANEXDB.mdb")), b(p.ordner.pfad("Sicherungen/Torvanex051220250908.mdb"));
+            QFile a(p.ordner.pfad("TORVANEXDB.mdb")),
+                b(p.ordner.pfad("Sicherungen/Torvanex051220250908.mdb"));
             QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
             QVERIFY(a.size() > 0);
             QVERIFY(a.readAll() == b.readAll());
-            QCOMPARE(b.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+            QCOMPARE(b.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                     QFileDevice::Permissions());
             QCOMPARE(QDir(p.ordner.pfad("Sicherungen")).entryList(QDir::Files | QDir::Hidden).size(), 2);
         }
         QCOMPARE(Wochentagsordner(QDate(2024, 6, 16)), QStringLiteral("Sonntag"));
@@ -548,7 +582,9 @@ private slots:
 
         // without the weekday folders the end logs ps_9 and never fails
         QDir(p.ordner.pfad("Sicherungen")).removeRecursively();
-        const int vorher = TestProgrammordner::wert(p.dm.Datenbank_Verbindung.db(), "select count(*) from Protokoll").toInt();
+        const int vorher =
+            TestProgrammordner::wert(p.dm.Datenbank_Verbindung.db(), "select count(*) from Protokoll")
+                .toInt();
         Bearbeiter = QString(60, 'B');
         Tagessicherung();
         QSqlQuery q(p.dm.Datenbank_Verbindung.db());
@@ -556,7 +592,9 @@ private slots:
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), txt("ps_9"));
         QCOMPARE(q.value(1).toString(), QString(50, 'B'));
-        QCOMPARE(TestProgrammordner::wert(p.dm.Datenbank_Verbindung.db(), "select count(*) from Protokoll").toInt(), vorher + 1);
+        QCOMPARE(TestProgrammordner::wert(p.dm.Datenbank_Verbindung.db(), "select count(*) from Protokoll")
+                     .toInt(),
+                 vorher + 1);
         Bearbeiter.clear();
 
         // a copy that fails leaves neither a file under the backup's name nor

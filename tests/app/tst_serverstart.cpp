@@ -94,7 +94,8 @@ private slots:
         // the file's rows are not what the window shows: the server has one customer more
         QSqlDatabase db = s.oeffnen(QStringLiteral("start"));
         QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("INSERT INTO Kundenstamm (Firma, Kunde, Name_KU) VALUES (1, 77, 'Nur am Server')")));
+        QVERIFY(q.exec(QStringLiteral(
+            "INSERT INTO Kundenstamm (Firma, Kunde, Name_KU) VALUES (1, 77, 'Nur am Server')")));
         int fragen = 0;
         KennwortAbfrage = [&](int) {
             ++fragen;
@@ -123,11 +124,13 @@ private slots:
         if (auto *scroll = p.f->ts_einstellungen->findChild<QScrollArea *>())
             scroll->ensureWidgetVisible(p.f->lbl_verbindung);
         if (qEnvironmentVariableIsSet("TVX_BILDER"))
-            p.f->grab().save(qEnvironmentVariable("TVX_BILDER") + QStringLiteral("/einstellungen_server.png"));
+            p.f->grab().save(qEnvironmentVariable("TVX_BILDER")
+                             + QStringLiteral("/einstellungen_server.png"));
         // a wrong port: the server's own answer
         p.f->ed_db_port->setValue(1);
         QTest::mouseClick(p.f->btn_verbindungtesten, Qt::LeftButton);
-        QVERIFY2(p.f->lbl_verbindung->text().contains(QStringLiteral(":1 ")), qPrintable(p.f->lbl_verbindung->text()));
+        QVERIFY2(p.f->lbl_verbindung->text().contains(QStringLiteral(":1 ")),
+                 qPrintable(p.f->lbl_verbindung->text()));
 
         // the weekday backup is a pg_dump archive under the usual name; it restores
         Tagessicherung();
@@ -146,8 +149,8 @@ private slots:
             r.setProcessEnvironment(env);
             const PgZugang z = zurueck.zugang();
             r.start(qEnvironmentVariable("TVX_PG_BIN") + QStringLiteral("/pg_restore"),
-                    {QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"), QStringLiteral("-h"), z.host,
-                     QStringLiteral("-p"), QString::number(z.port), QStringLiteral("-U"), z.benutzer,
+                    {QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"), QStringLiteral("-h"),
+                     z.host, QStringLiteral("-p"), QString::number(z.port), QStringLiteral("-U"), z.benutzer,
                      QStringLiteral("-d"), z.datenbank, archiv.fileName()});
             QVERIFY(r.waitForFinished(120000));
             QVERIFY2(r.exitCode() == 0, r.readAllStandardError().constData());
@@ -161,7 +164,8 @@ private slots:
 
         // choosing the file is stored for the next start
         // on the indicator: a radio button takes clicks on its circle and text only
-        QTest::mouseClick(p.f->rb_datenbank_datei, Qt::LeftButton, {}, QPoint(8, p.f->rb_datenbank_datei->height() / 2));
+        QTest::mouseClick(p.f->rb_datenbank_datei, Qt::LeftButton, {},
+                          QPoint(8, p.f->rb_datenbank_datei->height() / 2));
         QVERIFY(!TDatenbankWahl::laden().istServer());
         p.f->close();
     }
@@ -172,7 +176,8 @@ private slots:
         QTest::addColumn<QString>("kennwort");
         QTest::addColumn<QString>("ursache");
         QTest::newRow("kein Server") << 1 << TestServer::passwort() << QStringLiteral("refused");
-        QTest::newRow("falsches Kennwort") << 0 << QStringLiteral("falsch") << QStringLiteral("password authentication failed");
+        QTest::newRow("falsches Kennwort")
+            << 0 << QStringLiteral("falsch") << QStringLiteral("password authentication failed");
     }
     void serverNichtErreichbarOderFalschesKennwort()
     {

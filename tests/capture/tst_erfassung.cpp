@@ -68,8 +68,14 @@ struct Programm {
         setProgrammordner(QString());
     }
 
-    QVariant haupt(const QString &sql) const { return TestProgrammordner::wert(dm.Datenbank_Verbindung.db(), sql); }
-    QVariant lokal(const QString &sql) const { return TestProgrammordner::wert(dm.Datenbank_Verbindung_Lokal.db(), sql); }
+    QVariant haupt(const QString &sql) const
+    {
+        return TestProgrammordner::wert(dm.Datenbank_Verbindung.db(), sql);
+    }
+    QVariant lokal(const QString &sql) const
+    {
+        return TestProgrammordner::wert(dm.Datenbank_Verbindung_Lokal.db(), sql);
+    }
     int zeilen() const { return lokal("select count(*) from Artikelpositionen").toInt(); }
 
     void tippen(QWidget *w, const QString &text)
@@ -86,7 +92,8 @@ struct Programm {
             if (c.unicode() < 128)
                 QTest::keyClick(w, c.toLatin1());
             else
-                QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Click, w, Qt::Key(c.toUpper().unicode()), QString(c),
+                                    Qt::NoModifier);
         }
     }
     static void klick(QWidget *w)
@@ -197,13 +204,18 @@ private slots:
         p.bild("erfassung_positionen.png");
 
         QSqlQuery q(p.dm.Datenbank_Verbindung_Lokal.db());
-        QVERIFY(q.exec("select ID_Artikelposition, Artikel, ArtikelName, Menge, Preis, Rabatt, Gesamt, Einheit, Text "
-                       "from Artikelpositionen order by ID_Artikelposition"));
-        struct Z { int id; QString artikel, name; double menge, preis, rabatt, gesamt; QString einheit, text; };
-        const QList<Z> erwartet = {
-            {1, "", "", 1, 0, 0, 0, "", "Vorarbeiten laut Besprechung"},
-            {2, "H200", "Brennholz Buche ofenfertig", 3, 115, 0, 345, "rm", ""},
-            {3, "IT300", "IT-Service Stunde", 2, 96, 10, 172.8, "Std", ""}};
+        QVERIFY(q.exec(
+            "select ID_Artikelposition, Artikel, ArtikelName, Menge, Preis, Rabatt, Gesamt, Einheit, Text "
+            "from Artikelpositionen order by ID_Artikelposition"));
+        struct Z {
+            int id;
+            QString artikel, name;
+            double menge, preis, rabatt, gesamt;
+            QString einheit, text;
+        };
+        const QList<Z> erwartet = {{1, "", "", 1, 0, 0, 0, "", "Vorarbeiten laut Besprechung"},
+                                   {2, "H200", "Brennholz Buche ofenfertig", 3, 115, 0, 345, "rm", ""},
+                                   {3, "IT300", "IT-Service Stunde", 2, 96, 10, 172.8, "Std", ""}};
         for (const Z &z : erwartet) {
             QVERIFY(q.next());
             QCOMPARE(q.value(0).toInt(), z.id);
@@ -237,11 +249,18 @@ private slots:
         QTest::addColumn<QString>("kunde");
         QTest::addColumn<QString>("periode");
         QTest::addColumn<QString>("meldung");
-        QTest::newRow("unknown customer") << "999" << "20120101" << txt("sm_18");
-        QTest::newRow("empty customer") << "" << "20120101" << txt("sm_18");
-        QTest::newRow("period -1") << "1" << "-1" << txt("sm_19");
-        QTest::newRow("period no integer") << "1" << "2012x" << "'2012x' ist kein gültiger Integerwert";
-        QTest::newRow("hidden customer is valid") << "12" << "20120101" << "";
+        QTest::newRow("unknown customer") << "999"
+                                          << "20120101" << txt("sm_18");
+        QTest::newRow("empty customer") << ""
+                                        << "20120101" << txt("sm_18");
+        QTest::newRow("period -1") << "1"
+                                   << "-1" << txt("sm_19");
+        QTest::newRow("period no integer") << "1"
+                                           << "2012x"
+                                           << "'2012x' ist kein gültiger Integerwert";
+        QTest::newRow("hidden customer is valid") << "12"
+                                                  << "20120101"
+                                                  << "";
     }
     void startChecks()
     {
@@ -253,7 +272,8 @@ private slots:
         p.e->ed_periode_re->setText(periode);
         p.e->ed_kunde_re->setText(kunde);
         Programm::klick(p.e->btn_kopfok_stammkunde_re);
-        d.shown.removeIf([](const Dialogs::Record &r) { return r.text == txt("sm_21"); }); // the field's own exit
+        d.shown.removeIf(
+            [](const Dialogs::Record &r) { return r.text == txt("sm_21"); }); // the field's own exit
         if (meldung.isEmpty()) {
             QVERIFY(d.shown.isEmpty());
             QVERIFY(!p.e->pnl_kopf_re->isEnabled());
@@ -320,7 +340,8 @@ private slots:
         g->setCurrentIndex(zwei);
         emit g->activated(zwei);
         const int inGruppe2 = p.haupt("select count(*) from Kundenstamm where Firma = 1 and Kundengruppe = 2 "
-                                           "and Kunde <> 0 and Sichtbar = 1").toInt();
+                                      "and Kunde <> 0 and Sichtbar = 1")
+                                  .toInt();
         QCOMPARE(p.e->qry_kunden->recordCount(), inGruppe2);
         g->setCurrentIndex(0);
         emit g->activated(0);
@@ -344,7 +365,8 @@ private slots:
         QHeaderView *h = p.e->gr_kunden_re->horizontalHeader();
         const QStringList erwartet = {"Name_KU  ASC", "Name_KU DESC", "Name_KU  ASC"};
         for (const QString &s : erwartet) {
-            QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 10, h->height() / 2));
+            QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                              QPoint(h->sectionViewportPosition(1) + 10, h->height() / 2));
             QCOMPARE(p.e->qry_kunden->sort(), s);
         }
         QCOMPARE(p.e->qry_kunden->asString("Name_KU"), QStringLiteral("Andreas Müller"));
@@ -463,9 +485,15 @@ private slots:
         QTest::addColumn<QString>("meldung");
         QTest::addColumn<QString>("richtig");
         QTest::addColumn<double>("menge");
-        QTest::newRow("German point") << "de_DE" << 0 << "2.5" << "'2.5' ist kein gültiger Gleitkommawert" << "2,5" << 2.5;
-        QTest::newRow("C comma, English") << "C" << 1 << "2,5" << "'2,5' is not a valid number" << "2.5" << 2.5;
-        QTest::newRow("German letters") << "de_DE" << 0 << "zwei" << "'zwei' ist kein gültiger Gleitkommawert" << "3" << 3.0;
+        QTest::newRow("German point") << "de_DE" << 0 << "2.5"
+                                      << "'2.5' ist kein gültiger Gleitkommawert"
+                                      << "2,5" << 2.5;
+        QTest::newRow("C comma, English") << "C" << 1 << "2,5"
+                                          << "'2,5' is not a valid number"
+                                          << "2.5" << 2.5;
+        QTest::newRow("German letters") << "de_DE" << 0 << "zwei"
+                                        << "'zwei' ist kein gültiger Gleitkommawert"
+                                        << "3" << 3.0;
     }
     void badNumberAtFieldExit()
     {
@@ -584,7 +612,8 @@ private slots:
         QCOMPARE(gefunden, 23);
         QCOMPARE(p.e->btn_kopfok_stammkunde_re->text(), QStringLiteral("Create invoice"));
         QCOMPARE(p.e->le_2->text(), QStringLiteral("Article"));
-        QCOMPARE(p.e->gr_kunden_re->model()->headerData(1, Qt::Horizontal).toString(), txt("gr_kunden_re_name"));
+        QCOMPARE(p.e->gr_kunden_re->model()->headerData(1, Qt::Horizontal).toString(),
+                 txt("gr_kunden_re_name"));
         QCOMPARE(p.e->gr_artikelpositionen_re->model()->headerData(1, Qt::Horizontal).toString(),
                  txt("gr_artikelpositionen_re_bezeichnung"));
         SpracheLaden(0, p.ordner.ordner());

@@ -85,7 +85,8 @@ private slots:
         QTest::addColumn<QList<double>>("saetze");
         QTest::newRow("defaults") << QStringList{"20", "10", "13", "0"} << QList<double>{20, 10, 13, 0};
         QTest::newRow("all empty") << QStringList{"", " ", "", ""} << QList<double>{0, 0, 0, 0};
-        QTest::newRow("decimal comma, blanks") << QStringList{" 7,7 ", "2,5", "", "0"} << QList<double>{7.7, 2.5, 0, 0};
+        QTest::newRow("decimal comma, blanks")
+            << QStringList{" 7,7 ", "2,5", "", "0"} << QList<double>{7.7, 2.5, 0, 0};
     }
     void mwstSaetze()
     {

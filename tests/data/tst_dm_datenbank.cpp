@@ -64,20 +64,30 @@ void tst_dm_datenbank::verbindungstext_data()
     QTest::addColumn<QString>("passwort");
     QTest::newRow("Haupt") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/p/TORVANEXDB.mdb;"
                               "Jet OLEDB:Database Password=plimvad;Persist Security Info=False"
-                           << "/p/TORVANEXDB.mdb" << "plimvad";
+                           << "/p/TORVANEXDB.mdb"
+                           << "plimvad";
     QTest::newRow("Lokal") << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/p/TORVANEXDB_Lokal.mdb;"
                               "Persist Security Info=False;"
-                           << "/p/TORVANEXDB_Lokal.mdb" << "";
-    QTest::newRow("Gross/klein, Leerzeichen") << " data source = /a b/x.mdb ; JET OLEDB:DATABASE PASSWORD = geheim ;"
-                                              << "/a b/x.mdb" << "geheim";
+                           << "/p/TORVANEXDB_Lokal.mdb"
+                           << "";
+    QTest::newRow("Gross/klein, Leerzeichen")
+        << " data source = /a b/x.mdb ; JET OLEDB:DATABASE PASSWORD = geheim ;"
+        << "/a b/x.mdb"
+        << "geheim";
     QTest::newRow("Anführungszeichen") << "Data Source=\"/a;b/x.mdb\";Jet OLEDB:Database Password='p;w'"
-                                       << "/a;b/x.mdb" << "p;w";
-    QTest::newRow("verdoppeltes Anführungszeichen") << "Data Source=\"/a \"\"b\"\"/x.mdb\";Jet OLEDB:Database Password=pw"
-                                                 << "/a \"b\"/x.mdb" << "pw";
+                                       << "/a;b/x.mdb"
+                                       << "p;w";
+    QTest::newRow("verdoppeltes Anführungszeichen")
+        << "Data Source=\"/a \"\"b\"\"/x.mdb\";Jet OLEDB:Database Password=pw"
+        << "/a \"b\"/x.mdb"
+        << "pw";
     QTest::newRow("Apostroph mitten im Wert") << "Data Source=/o'brien/x.mdb;Jet OLEDB:Database Password=pw;"
-                                              << "/o'brien/x.mdb" << "pw";
-    QTest::newRow("andere Angaben") << "Provider=TVX.SQLCipher;Mode=Share Deny None;User ID=Admin;Data Source=x.mdb"
-                                    << "x.mdb" << "";
+                                              << "/o'brien/x.mdb"
+                                              << "pw";
+    QTest::newRow("andere Angaben")
+        << "Provider=TVX.SQLCipher;Mode=Share Deny None;User ID=Admin;Data Source=x.mdb"
+        << "x.mdb"
+        << "";
 }
 
 void tst_dm_datenbank::verbindungstext()
@@ -97,8 +107,10 @@ void tst_dm_datenbank::verbindungstextFehler_data()
     QTest::newRow("ohne Datenquelle") << "Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False";
     QTest::newRow("leere Datenquelle") << "Data Source=;";
     QTest::newRow("ohne =") << "Data Source=/x.mdb;Unsinn Xq7geheimZ";
-    QTest::newRow("offenes Anführungszeichen") << "Data Source=\"/x.mdb;Jet OLEDB:Database Password=Xq7geheimZ";
-    QTest::newRow("Text nach Anführungszeichen") << "Data Source=/x.mdb;Jet OLEDB:Database Password='Xq7'geheimZ";
+    QTest::newRow("offenes Anführungszeichen")
+        << "Data Source=\"/x.mdb;Jet OLEDB:Database Password=Xq7geheimZ";
+    QTest::newRow("Text nach Anführungszeichen")
+        << "Data Source=/x.mdb;Jet OLEDB:Database Password='Xq7'geheimZ";
 }
 
 // The message says what is wrong but never repeats a part: it may be the password.
@@ -122,11 +134,13 @@ void tst_dm_datenbank::verbindungstexteDesProgramms()
              QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/opt/tvx/TORVANEXDB_Lokal.mdb;"
                             "Jet OLEDB:Database Password=plimvad;Persist Security Info=False;"));
     // every folder name reads back as it was, whatever quotes and separators it holds
-    for (const QString &ordner : {QStringLiteral("/a;b/"), QStringLiteral("/o'brien/"), QStringLiteral("/\"x\"/"),
-                                  QStringLiteral("/'\";'\"/"), QStringLiteral(" /lead"), QStringLiteral("/trail /"),
-                                  QStringLiteral("/=/")}) {
+    for (const QString &ordner :
+         {QStringLiteral("/a;b/"), QStringLiteral("/o'brien/"), QStringLiteral("/\"x\"/"),
+          QStringLiteral("/'\";'\"/"), QStringLiteral(" /lead"), QStringLiteral("/trail /"),
+          QStringLiteral("/=/")}) {
         const TVerbindungsangaben h = VerbindungstextZerlegen(HauptVerbindungstext(ordner));
-        QCOMPARE(h.Datenquelle, ordner + (ordner.endsWith('/') ? QString() : QStringLiteral("/")) + Datenbank::HauptDatei);
+        QCOMPARE(h.Datenquelle,
+                 ordner + (ordner.endsWith('/') ? QString() : QStringLiteral("/")) + Datenbank::HauptDatei);
         QCOMPARE(h.Passwort, Datenbank::Passwort);
         QCOMPARE(VerbindungstextZerlegen(LokalVerbindungstext(ordner)).Passwort, Datenbank::Passwort);
     }
@@ -142,7 +156,8 @@ void tst_dm_datenbank::ordnerMitSonderzeichen()
     Tdm_datenbank dm;
     dm.VerbindungenOeffnen(ordner);
     QVERIFY(dm.Datenbank_Verbindung.Connected() && dm.Datenbank_Verbindung_Lokal.Connected());
-    QCOMPARE(TestProgrammordner::wert(dm.Datenbank_Verbindung.db(), QStringLiteral("select count(*) from Kundenstamm"))
+    QCOMPARE(TestProgrammordner::wert(dm.Datenbank_Verbindung.db(),
+                                      QStringLiteral("select count(*) from Kundenstamm"))
                  .toInt(),
              21);
     QCOMPARE(dm.Datenbank_Verbindung.db().databaseName(), ordner + Datenbank::HauptDatei);
@@ -174,8 +189,10 @@ void tst_dm_datenbank::lokaleKlartextDateiWirdVerschluesselt()
                                                      "where ID_Artikelposition = 7"))
                  .toString(),
              QStringLiteral("A1/2.5"));
-    QCOMPARE(QFileInfo(p.lokalDatei()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
-    const QStringList rest = QDir(p.ordner()).entryList({QStringLiteral(".tvx-*")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(QFileInfo(p.lokalDatei()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
+    const QStringList rest =
+        QDir(p.ordner()).entryList({QStringLiteral(".tvx-*")}, QDir::Files | QDir::Hidden);
     QVERIFY2(rest.isEmpty(), qPrintable(rest.join(' ')));
     // the main file is never re-keyed that way: a plain one is refused
     dm.VerbindungenSchliessen();
@@ -220,7 +237,6 @@ void tst_dm_datenbank::oeffnenWartetAufSperre()
     QVERIFY(dm.Datenbank_Verbindung.Connected());
 }
 
-
 void tst_dm_datenbank::oeffnenMitFehler_data()
 {
     QTest::addColumn<QString>("fall");
@@ -258,7 +274,8 @@ void tst_dm_datenbank::oeffnenMitFehler()
         QFAIL("geöffnet");
     } catch (const EDatabaseError &e) {
         QVERIFY2(e.text().contains(QStringLiteral("TORVANEXDB.mdb")), qPrintable(e.text()));
-        QVERIFY2(!e.text().contains(QStringLiteral("geheim")) && !e.text().contains(QStringLiteral("plimvad")),
+        QVERIFY2(!e.text().contains(QStringLiteral("geheim"))
+                     && !e.text().contains(QStringLiteral("plimvad")),
                  qPrintable(e.text()));
         if (fall == QLatin1String("fehlt"))
             QVERIFY2(e.text().contains(QStringLiteral("nicht vorhanden")), qPrintable(e.text()));
@@ -286,9 +303,12 @@ void tst_dm_datenbank::neueId_data()
     QTest::addColumn<QString>("tabelle");
     QTest::addColumn<QString>("spalte");
     QTest::addColumn<bool>("lokal");
-    QTest::newRow("NeueIdPositionen") << "Artikelpositionen" << "ID_Artikelpositionen" << false;
-    QTest::newRow("NeueIdVorschau") << "ArtikelpositionenVorschau" << "ID_Artikelpositionen" << false;
-    QTest::newRow("NeueIdLokal") << "Artikelpositionen" << "ID_Artikelposition" << true;
+    QTest::newRow("NeueIdPositionen") << "Artikelpositionen"
+                                      << "ID_Artikelpositionen" << false;
+    QTest::newRow("NeueIdVorschau") << "ArtikelpositionenVorschau"
+                                    << "ID_Artikelpositionen" << false;
+    QTest::newRow("NeueIdLokal") << "Artikelpositionen"
+                                 << "ID_Artikelposition" << true;
 }
 
 // Empty table: 1 (the aggregate's empty maximum reads as 0, never -1);
@@ -301,8 +321,9 @@ void tst_dm_datenbank::neueId()
     TestProgrammordner p(TestProgrammordner::Daten::Klein);
     const QSqlDatabase db = lokal ? p.lokal() : p.haupt();
     auto neu = [&] {
-        return lokal ? NeueIdLokal() : tabelle == QLatin1String("Artikelpositionen") ? NeueIdPositionen()
-                                                                                     : NeueIdVorschau();
+        return lokal                                           ? NeueIdLokal()
+               : tabelle == QLatin1String("Artikelpositionen") ? NeueIdPositionen()
+                                                               : NeueIdVorschau();
     };
     QCOMPARE(neu(), 1);
     for (int id : {1, 2, 5})
@@ -390,7 +411,8 @@ void tst_dm_datenbank::ladeArtikelFehlerSchliesstAbfrage()
     TestProgrammordner p;
     TArtikelDaten a;
     p.ausfuehren(QStringLiteral("alter table Artikelstamm rename to Artikelstamm_alt"));
-    p.ausfuehren(QStringLiteral("create table Artikelstamm as select Artikel, Name_AR from Artikelstamm_alt"));
+    p.ausfuehren(
+        QStringLiteral("create table Artikelstamm as select Artikel, Name_AR from Artikelstamm_alt"));
     try {
         LadeArtikel(QStringLiteral("T100"), a);
         QFAIL("keine Ausnahme");
@@ -506,14 +528,22 @@ void tst_dm_datenbank::ohneAnfuehrungszeichen_data()
 {
     QTest::addColumn<QString>("ein");
     QTest::addColumn<QString>("aus");
-    QTest::newRow("leer") << "" << "";
-    QTest::newRow("nur eines") << "\"" << "";
-    QTest::newRow("zwei") << "\"\"" << "";
-    QTest::newRow("umschlossen") << "\"C:\\Bilder\\a.png\"" << "C:\\Bilder\\a.png";
-    QTest::newRow("vorne") << "\"a.png" << "a.png";
-    QTest::newRow("hinten") << "a.png\"" << "a.png";
-    QTest::newRow("innen bleibt") << "a\"b" << "a\"b";
-    QTest::newRow("nur ein Paar") << "\"\"a\"\"" << "\"a\"";
+    QTest::newRow("leer") << ""
+                          << "";
+    QTest::newRow("nur eines") << "\""
+                               << "";
+    QTest::newRow("zwei") << "\"\""
+                          << "";
+    QTest::newRow("umschlossen") << "\"C:\\Bilder\\a.png\""
+                                 << "C:\\Bilder\\a.png";
+    QTest::newRow("vorne") << "\"a.png"
+                           << "a.png";
+    QTest::newRow("hinten") << "a.png\""
+                            << "a.png";
+    QTest::newRow("innen bleibt") << "a\"b"
+                                  << "a\"b";
+    QTest::newRow("nur ein Paar") << "\"\"a\"\""
+                                  << "\"a\"";
 }
 
 void tst_dm_datenbank::ohneAnfuehrungszeichen()

@@ -107,10 +107,7 @@ QByteArray hashOf(const QString &file)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-QString werkzeug()
-{
-    return qEnvironmentVariable("TVX_BINARY_DIR") + QStringLiteral("/tools/tvx-datenbank");
-}
+QString werkzeug() { return qEnvironmentVariable("TVX_BINARY_DIR") + QStringLiteral("/tools/tvx-datenbank"); }
 
 struct Lauf {
     int rc;
@@ -170,11 +167,14 @@ void tst_schema::spalten_data()
     QTest::newRow("Artikelpositionen") << false << "Artikelpositionen" << Positionen;
     QTest::newRow("ArtikelpositionenVorschau") << false << "ArtikelpositionenVorschau" << Positionen;
     QTest::newRow("Kundenstamm") << false << "Kundenstamm" << Kunden;
-    QTest::newRow("Kundengruppen") << false << "Kundengruppen" << "Kundengruppe:I Name_KG:T";
+    QTest::newRow("Kundengruppen") << false << "Kundengruppen"
+                                   << "Kundengruppe:I Name_KG:T";
     QTest::newRow("Artikelstamm") << false << "Artikelstamm" << Artikel;
-    QTest::newRow("Artikelgruppen") << false << "Artikelgruppen" << "Artikelgruppe:I Name_AG:T";
+    QTest::newRow("Artikelgruppen") << false << "Artikelgruppen"
+                                    << "Artikelgruppe:I Name_AG:T";
     QTest::newRow("Firmenstamm") << false << "Firmenstamm" << Firmen;
-    QTest::newRow("Protokoll") << false << "Protokoll" << "DatumZeit:Z Aufzeichnung:T Benutzer:T50";
+    QTest::newRow("Protokoll") << false << "Protokoll"
+                               << "DatumZeit:Z Aufzeichnung:T Benutzer:T50";
     QTest::newRow("lokal Artikelpositionen") << true << "Artikelpositionen" << Lokal;
 }
 
@@ -197,14 +197,25 @@ void tst_schema::spalten()
         const int id = f.metaType().id();
         bool ok = false;
         switch (s.art) {
-        case 'I': ok = id == QMetaType::Int; break;
-        case 'D': ok = id == QMetaType::Double; break;
-        case 'Z': ok = id == QMetaType::QDateTime; break;
-        case 'M': ok = id == QMetaType::QString && f.length() < 0; break;
-        case 'T': ok = id == QMetaType::QString && (s.laenge ? f.length() == s.laenge : f.length() > 0); break;
+        case 'I':
+            ok = id == QMetaType::Int;
+            break;
+        case 'D':
+            ok = id == QMetaType::Double;
+            break;
+        case 'Z':
+            ok = id == QMetaType::QDateTime;
+            break;
+        case 'M':
+            ok = id == QMetaType::QString && f.length() < 0;
+            break;
+        case 'T':
+            ok = id == QMetaType::QString && (s.laenge ? f.length() == s.laenge : f.length() > 0);
+            break;
         }
         if (!ok)
-            falsch << QStringLiteral("%1 (%2, Länge %3)").arg(s.name, QString::fromLatin1(f.metaType().name()))
+            falsch << QStringLiteral("%1 (%2, Länge %3)")
+                          .arg(s.name, QString::fromLatin1(f.metaType().name()))
                           .arg(f.length());
     }
     QVERIFY2(fehlt.isEmpty(), qPrintable(QStringLiteral("fehlt: ") + fehlt.join(QStringLiteral(", "))));
@@ -215,8 +226,8 @@ void tst_schema::spalten()
 void tst_schema::nurGeleerteTabellen()
 {
     const QStringList da = m_p->haupt().tables();
-    for (const char *t : {"Angebotspositionen", "Angebotevorlagen", "Textbausteine", "Sonderkonditionen",
-                          "Seriennummern"}) {
+    for (const char *t :
+         {"Angebotspositionen", "Angebotevorlagen", "Textbausteine", "Sonderkonditionen", "Seriennummern"}) {
         QVERIFY2(da.contains(QLatin1String(t)), t);
         QVERIFY(m_p->haupt().record(QLatin1String(t)).count() > 2);
         QCOMPARE(m_p->ausfuehren(QStringLiteral("delete from %1").arg(QLatin1String(t))), 0);
@@ -241,15 +252,18 @@ void tst_schema::texteLaengeUndGrossschreibung()
                         execSql(db, ins, {{QStringLiteral("v"), QString(f.length() + 1, QLatin1Char('x'))}});
                         QFAIL(qPrintable(QStringLiteral("%1.%2 nimmt zu langen Text").arg(t, f.name())));
                     } catch (const EDatabaseError &e) {
-                        QVERIFY2(e.text().contains(QStringLiteral("%1.%2").arg(t, f.name())), qPrintable(e.text()));
+                        QVERIFY2(e.text().contains(QStringLiteral("%1.%2").arg(t, f.name())),
+                                 qPrintable(e.text()));
                     }
                 }
                 // the shortest text column has room for this
                 execSql(db, ins, {{QStringLiteral("v"), QStringLiteral("ää-Abc")}});
-                QVERIFY2(TestProgrammordner::wert(db, QStringLiteral("select count(*) from %1 where %2 = 'ää-aBC'")
-                                                          .arg(t, f.name()))
-                                 .toInt() == 1,
-                         qPrintable(t + QLatin1Char('.') + f.name()));
+                QVERIFY2(
+                    TestProgrammordner::wert(
+                        db, QStringLiteral("select count(*) from %1 where %2 = 'ää-aBC'").arg(t, f.name()))
+                            .toInt()
+                        == 1,
+                    qPrintable(t + QLatin1Char('.') + f.name()));
                 execSql(db, QStringLiteral("delete from %1 where %2 = 'ää-Abc'").arg(t, f.name()));
             }
         }
@@ -262,22 +276,27 @@ void tst_schema::indizesDerAbfragen_data()
     QTest::addColumn<bool>("lokal");
     QTest::addColumn<QString>("sql");
     QTest::newRow("NeueIdPositionen") << false << Tdm_datenbank::SQL_qry_Artikelpositionen_Neue_ID_Ermitteln;
-    QTest::newRow("NeueIdVorschau") << false << Tdm_datenbank::SQL_qry_ArtikelpositionenVorschau_Neue_ID_Ermitteln;
+    QTest::newRow("NeueIdVorschau") << false
+                                    << Tdm_datenbank::SQL_qry_ArtikelpositionenVorschau_Neue_ID_Ermitteln;
     QTest::newRow("NeueIdLokal") << true << Tdm_datenbank::SQL_qry_Artikelpositionen_Lokal_Neue_ID_Ermitteln;
-    QTest::newRow("qry_artikel") << false << QString(Tdm_datenbank::SQL_qry_artikel).replace(":partikel", "'T100'");
-    QTest::newRow("qry_kunde") << false
-                               << QString(Tdm_datenbank::SQL_qry_kunde).replace(":pfirma", "1").replace(":pkunde", "2");
+    QTest::newRow("qry_artikel") << false
+                                 << QString(Tdm_datenbank::SQL_qry_artikel).replace(":partikel", "'T100'");
+    QTest::newRow("qry_kunde")
+        << false << QString(Tdm_datenbank::SQL_qry_kunde).replace(":pfirma", "1").replace(":pkunde", "2");
     QTest::newRow("Rechnung") << false
                               << "select * from Artikelpositionen where Firma = 1 and Periode_re = 20120101 "
                                  "and Rechnung_nr = 3";
     QTest::newRow("Kunde") << false << "select * from Artikelpositionen where Firma = 1 and Kunde = 2";
-    QTest::newRow("Vorschau") << false << "select * from ArtikelpositionenVorschau where BenutzerSession = '1'";
-    QTest::newRow("Protokoll") << false << QString(Tdm_datenbank::SQL_qry_protokoll_loeschen)
-                                               .replace(":pdatum", "'2020-01-01 00:00:00'");
+    QTest::newRow("Vorschau") << false
+                              << "select * from ArtikelpositionenVorschau where BenutzerSession = '1'";
+    QTest::newRow("Protokoll")
+        << false
+        << QString(Tdm_datenbank::SQL_qry_protokoll_loeschen).replace(":pdatum", "'2020-01-01 00:00:00'");
     // the overview's "last six months" reads only the recent rows
-    QTest::newRow("Übersicht") << false
-                               << "select * from Artikelpositionen where Firma = 1 and Rechnung_nr <> 0 and Status >= 50 "
-                                  "and Rechnungsdatum >= '2024-01-01 00:00:00' INDEX Artikelpositionen_Datum";
+    QTest::newRow("Übersicht")
+        << false
+        << "select * from Artikelpositionen where Firma = 1 and Rechnung_nr <> 0 and Status >= 50 "
+           "and Rechnungsdatum >= '2024-01-01 00:00:00' INDEX Artikelpositionen_Datum";
 }
 
 void tst_schema::indizesDerAbfragen()
@@ -285,8 +304,9 @@ void tst_schema::indizesDerAbfragen()
     QFETCH(bool, lokal);
     QFETCH(QString, sql);
     // an expected index may follow the statement after " INDEX "
-    const QString erwartet = sql.contains(QStringLiteral(" INDEX ")) ? sql.section(QStringLiteral(" INDEX "), 1)
-                                                                     : QStringLiteral("INDEX");
+    const QString erwartet = sql.contains(QStringLiteral(" INDEX "))
+                                 ? sql.section(QStringLiteral(" INDEX "), 1)
+                                 : QStringLiteral("INDEX");
     sql = sql.section(QStringLiteral(" INDEX "), 0, 0);
     QSqlQuery q(lokal ? m_p->lokal() : m_p->haupt());
     QVERIFY2(q.exec(QStringLiteral("EXPLAIN QUERY PLAN ") + sql), qPrintable(q.lastError().text()));
@@ -316,7 +336,8 @@ void tst_schema::werkzeugLegtAnUndBehaelt()
     QSqlDatabase::removeDatabase(QStringLiteral("ohne_passwort"));
     {
         QSqlDatabase db = openSqlCipher(QStringLiteral("mit_passwort"), haupt, QStringLiteral("plimvad"));
-        QCOMPARE(TestProgrammordner::wert(db, QStringLiteral("select count(*) from Kundenstamm")).toInt(), 21);
+        QCOMPARE(TestProgrammordner::wert(db, QStringLiteral("select count(*) from Kundenstamm")).toInt(),
+                 21);
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("mit_passwort"));
@@ -346,7 +367,8 @@ void tst_schema::werkzeugUeberschreibt()
     QCOMPARE(starte({QStringLiteral("--ordner"), d.path()}).rc, 0);
     {
         QSqlDatabase db = openSqlCipher(QStringLiteral("leer"), haupt, QStringLiteral("plimvad"));
-        QCOMPARE(TestProgrammordner::wert(db, QStringLiteral("select count(*) from Artikelstamm")).toInt(), 0);
+        QCOMPARE(TestProgrammordner::wert(db, QStringLiteral("select count(*) from Artikelstamm")).toInt(),
+                 0);
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("leer"));
@@ -356,7 +378,8 @@ void tst_schema::werkzeugUeberschreibt()
     QVERIFY2(l.rc == 0, qPrintable(l.out));
     {
         QSqlDatabase db = openSqlCipher(QStringLiteral("voll"), haupt, QStringLiteral("plimvad"));
-        QVERIFY(TestProgrammordner::wert(db, QStringLiteral("select count(*) from Artikelstamm")).toInt() >= 40);
+        QVERIFY(TestProgrammordner::wert(db, QStringLiteral("select count(*) from Artikelstamm")).toInt()
+                >= 40);
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("voll"));
@@ -388,7 +411,8 @@ void tst_schema::ueberschreibenOhneSchadenBeiFehler()
     const QByteArray vorher = hashOf(haupt);
     QVERIFY(QFile::remove(d.filePath(Datenbank::LokalDatei)));
     QVERIFY(QDir(d.path()).mkdir(Datenbank::LokalDatei));
-    QVERIFY_THROWS_EXCEPTION(TvxError, Datenbank::DatenbankenAnlegen(d.path(), Datenbank::Inhalt::NurSchema, true));
+    QVERIFY_THROWS_EXCEPTION(TvxError,
+                             Datenbank::DatenbankenAnlegen(d.path(), Datenbank::Inhalt::NurSchema, true));
     QCOMPARE(hashOf(haupt), vorher);
     QCOMPARE(QDir(d.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
@@ -398,12 +422,15 @@ void tst_schema::ueberschreibenOhneSchadenBeiFehler()
 void tst_schema::testdatenRechnungenStimmen()
 {
     const double satz[5] = {0, 20, 10, 13, 0}; // the default rates A to D
-    QSqlQuery q = prepareQuery(m_p->haupt(), QStringLiteral(
-        "select p.Rechnung_nr, p.Menge, p.Preis, p.Rabatt, a.MWST, k.MWST, p.Rechnungsbetrag, "
-        "p.MWSTABetrag_O, p.MWSTBBetrag_O, p.MWSTCBetrag_O, p.MWSTDBetrag_O, p.Status, p.Hinweis, "
-        "p.Identifikation, p.ZahlungsStatus, p.Periode_re, p.Kunde, p.Rechnungsdatum "
-        "from Artikelpositionen p join Artikelstamm a on a.Artikel = p.Artikel "
-        "join Kundenstamm k on k.Firma = p.Firma and k.Kunde = p.Kunde order by p.Rechnung_nr, p.Position_X"));
+    QSqlQuery q = prepareQuery(
+        m_p->haupt(),
+        QStringLiteral(
+            "select p.Rechnung_nr, p.Menge, p.Preis, p.Rabatt, a.MWST, k.MWST, p.Rechnungsbetrag, "
+            "p.MWSTABetrag_O, p.MWSTBBetrag_O, p.MWSTCBetrag_O, p.MWSTDBetrag_O, p.Status, p.Hinweis, "
+            "p.Identifikation, p.ZahlungsStatus, p.Periode_re, p.Kunde, p.Rechnungsdatum "
+            "from Artikelpositionen p join Artikelstamm a on a.Artikel = p.Artikel "
+            "join Kundenstamm k on k.Firma = p.Firma and k.Kunde = p.Kunde order by p.Rechnung_nr, "
+            "p.Position_X"));
     execQuery(q);
     struct Rechnung {
         double netto[5] = {0, 0, 0, 0, 0};
@@ -417,7 +444,8 @@ void tst_schema::testdatenRechnungenStimmen()
     QMap<int, Rechnung> r;
     while (q.next()) {
         Rechnung &x = r[q.value(0).toInt()];
-        const double b = cent((100 - q.value(3).toDouble()) * (q.value(2).toDouble() * q.value(1).toDouble()) / 100);
+        const double b =
+            cent((100 - q.value(3).toDouble()) * (q.value(2).toDouble() * q.value(1).toDouble()) / 100);
         const int klasse = q.value(4).toInt();
         QVERIFY(klasse >= 1 && klasse <= 4);
         x.netto[klasse] += b;
@@ -448,10 +476,13 @@ void tst_schema::testdatenRechnungenStimmen()
             total += vat[c];
         }
         QVERIFY2(std::abs(*x.betrag.begin() - cent(total)) < 0.001,
-                 qPrintable(QStringLiteral("Rechnung %1: %2 gespeichert, %3 gerechnet").arg(nr).arg(*x.betrag.begin())
+                 qPrintable(QStringLiteral("Rechnung %1: %2 gespeichert, %3 gerechnet")
+                                .arg(nr)
+                                .arg(*x.betrag.begin())
                                 .arg(cent(total))));
         for (int c = 0; c < 4; ++c)
-            QVERIFY2(x.vat[c].size() == 1 && std::abs(*x.vat[c].begin() - vat[c + 1]) < 0.001, qPrintable(nr));
+            QVERIFY2(x.vat[c].size() == 1 && std::abs(*x.vat[c].begin() - vat[c + 1]) < 0.001,
+                     qPrintable(nr));
         if (x.status == 52) {
             ++stornos;
             const QString orig = x.hinweis.section(QStringLiteral("Storno von Rechnung Nr. "), 1);
@@ -464,30 +495,47 @@ void tst_schema::testdatenRechnungenStimmen()
     }
     QCOMPARE(stornos, 1);
     // keys without gaps, due dates where the customer has a payment term
-    QCOMPARE(m_p->wert(QStringLiteral("select count(distinct ID_Artikelpositionen) - max(ID_Artikelpositionen) "
-                                      "from Artikelpositionen")).toInt(), 0);
-    QCOMPARE(m_p->wert(QStringLiteral(
-        "select count(*) from Artikelpositionen p join Kundenstamm k on k.Firma = p.Firma and k.Kunde = p.Kunde "
-        "where p.Status = 50 and k.Nettotage <> 0 and "
-        "(p.ZahlungBis is null or p.ZahlungBis <> datetime(p.Valutadatum, '+' || k.Nettotage || ' days'))")).toInt(), 0);
+    QCOMPARE(
+        m_p->wert(QStringLiteral("select count(distinct ID_Artikelpositionen) - max(ID_Artikelpositionen) "
+                                 "from Artikelpositionen"))
+            .toInt(),
+        0);
+    QCOMPARE(m_p->wert(QStringLiteral("select count(*) from Artikelpositionen p join Kundenstamm k on "
+                                      "k.Firma = p.Firma and k.Kunde = p.Kunde "
+                                      "where p.Status = 50 and k.Nettotage <> 0 and "
+                                      "(p.ZahlungBis is null or p.ZahlungBis <> datetime(p.Valutadatum, '+' "
+                                      "|| k.Nettotage || ' days'))"))
+                 .toInt(),
+             0);
 }
 
 void tst_schema::testdatenStammdaten()
 {
     // search terms as the master-data windows set them: the first 20 characters of the name
-    QCOMPARE(m_p->wert(QStringLiteral("select count(*) from Kundenstamm where Suchbegriff <> substr(Name_KU, 1, 20)")).toInt(), 0);
-    QCOMPARE(m_p->wert(QStringLiteral("select count(*) from Artikelstamm where Suchbegriff <> substr(Name_AR, 1, 20)")).toInt(), 0);
+    QCOMPARE(m_p->wert(QStringLiteral(
+                           "select count(*) from Kundenstamm where Suchbegriff <> substr(Name_KU, 1, 20)"))
+                 .toInt(),
+             0);
+    QCOMPARE(m_p->wert(QStringLiteral(
+                           "select count(*) from Artikelstamm where Suchbegriff <> substr(Name_AR, 1, 20)"))
+                 .toInt(),
+             0);
     QCOMPARE(m_p->wert(QStringLiteral("select count(distinct MWST) from Artikelstamm")).toInt(), 4);
     QCOMPARE(m_p->wert(QStringLiteral("select count(*) from Artikelstamm where Name_AR = '.'")).toInt(), 1);
-    QCOMPARE(m_p->wert(QStringLiteral("select Name_AG from Artikelgruppen where Artikelgruppe = 1")).toString(),
-             QStringLiteral("Allgemein"));
+    QCOMPARE(
+        m_p->wert(QStringLiteral("select Name_AG from Artikelgruppen where Artikelgruppe = 1")).toString(),
+        QStringLiteral("Allgemein"));
     QCOMPARE(m_p->wert(QStringLiteral("select count(*) from Kundenstamm where Kunde = 0")).toInt(), 1);
-    QCOMPARE(m_p->wert(QStringLiteral("select count(*) from Kundenstamm where InnerGemLieferung = 1")).toInt(), 1);
+    QCOMPARE(
+        m_p->wert(QStringLiteral("select count(*) from Kundenstamm where InnerGemLieferung = 1")).toInt(), 1);
     QCOMPARE(m_p->wert(QStringLiteral("select count(*) from Kundenstamm where Sichtbar = 0")).toInt(), 1);
     // every invoice lies within the last six months of the fixed clock
-    const QDateTime aeltestes = m_p->wert(QStringLiteral("select min(Rechnungsdatum) from Artikelpositionen")).toDateTime();
+    const QDateTime aeltestes =
+        m_p->wert(QStringLiteral("select min(Rechnungsdatum) from Artikelpositionen")).toDateTime();
     QVERIFY(aeltestes.date() >= TestProgrammordner::jetzt().date().addDays(-180));
-    QVERIFY(m_p->wert(QStringLiteral("select Anschrift_FI from Firmenstamm")).toString().startsWith(QStringLiteral("{\\rtf1")));
+    QVERIFY(m_p->wert(QStringLiteral("select Anschrift_FI from Firmenstamm"))
+                .toString()
+                .startsWith(QStringLiteral("{\\rtf1")));
 }
 
 QTEST_GUILESS_MAIN(tst_schema)
@@ -500,25 +548,28 @@ void tst_schema::aeltereDateiWirdNachgezogen()
 {
     QTemporaryDir d;
     const QString datei = d.filePath(Datenbank::HauptDatei);
-    Datenbank::DateiAnlegen(datei, Datenbank::Passwort,
-                            QStringLiteral("CREATE TABLE Firmenstamm (Firma INTEGER, Name_FI TEXT(50), "
-                                           "Kassenkennung TEXT(20));"
-                                           "INSERT INTO Firmenstamm VALUES (1, 'Alt & Gut', 'K1');"
-                                           "CREATE TABLE Protokoll (DatumZeit DATETIME, Aufzeichnung TEXT(255), "
-                                           "Benutzer TEXT(50));"));
+    Datenbank::DateiAnlegen(
+        datei, Datenbank::Passwort,
+        QStringLiteral("CREATE TABLE Firmenstamm (Firma INTEGER, Name_FI TEXT(50), "
+                       "Kassenkennung TEXT(20));"
+                       "INSERT INTO Firmenstamm VALUES (1, 'Alt & Gut', 'K1');"
+                       "CREATE TABLE Protokoll (DatumZeit DATETIME, Aufzeichnung TEXT(255), "
+                       "Benutzer TEXT(50));"));
     {
         QSqlDatabase db = openSqlCipher(QStringLiteral("alt"), datei, Datenbank::Passwort);
         const QStringList neu = Datenbank::SchemaNachziehen(db, Datenbank::HauptSchemaSql());
         QVERIFY(neu.contains(QStringLiteral("Firmenstamm.IBAN_FI")));
         QVERIFY(neu.contains(QStringLiteral("Firmenstamm.Anschrift_FI")));
-        QVERIFY(neu.contains(QStringLiteral("Protokoll_DatumZeit")));          // indexes of present tables
-        QVERIFY(!neu.contains(QStringLiteral("Artikelpositionen_Datum")));      // not of absent ones
-        QVERIFY(!neu.join(' ').contains(QStringLiteral("Kundenstamm"))); // absent tables are not created
+        QVERIFY(neu.contains(QStringLiteral("Protokoll_DatumZeit")));      // indexes of present tables
+        QVERIFY(!neu.contains(QStringLiteral("Artikelpositionen_Datum"))); // not of absent ones
+        QVERIFY(!neu.join(' ').contains(QStringLiteral("Kundenstamm")));   // absent tables are not created
         const QSqlRecord rec = db.record(QStringLiteral("Firmenstamm"));
         QVERIFY(rec.indexOf(QStringLiteral("Kassenkennung")) >= 0);
         QCOMPARE(rec.field(QStringLiteral("UStIdNr_FI")).length(), 20);
-        QCOMPARE(TestProgrammordner::wert(db, QStringLiteral("select Name_FI || Kassenkennung from Firmenstamm"))
-                     .toString(), QStringLiteral("Alt & GutK1"));
+        QCOMPARE(
+            TestProgrammordner::wert(db, QStringLiteral("select Name_FI || Kassenkennung from Firmenstamm"))
+                .toString(),
+            QStringLiteral("Alt & GutK1"));
         QSqlQuery q(db);
         QVERIFY(!q.exec(QStringLiteral("update Firmenstamm set BIC_FI = 'ABCDEFGHIJKL'")));
         QVERIFY(q.lastError().text().contains(QStringLiteral("BIC_FI")));

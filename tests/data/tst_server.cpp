@@ -73,16 +73,20 @@ void keineVerlorenenAenderungen(QSqlDatabase a, QSqlDatabase b)
     QVERIFY_THROWS_EXCEPTION(EUpdateConflict, zweiter->post());
     QCOMPARE(zweiter->state(), Dataset::State::Edit);
     QCOMPARE(zweiter->value(QStringLiteral("Name_KU")).toString(), QStringLiteral("Zweiter Platz"));
-    QCOMPARE(wert(a, QStringLiteral("select Name_KU from Kundenstamm where Firma = 1 and Kunde = 1")).toString(),
-             QStringLiteral("Erster Platz"));
+    QCOMPARE(
+        wert(a, QStringLiteral("select Name_KU from Kundenstamm where Firma = 1 and Kunde = 1")).toString(),
+        QStringLiteral("Erster Platz"));
     zweiter->cancel();
     // a column the other did not touch is written, and his change stays
     zweiter->edit();
     zweiter->setValue(QStringLiteral("PLZ"), QStringLiteral("5020"));
     zweiter->post();
-    QCOMPARE(wert(a, QStringLiteral("select Name_KU || '/' || Ort || '/' || PLZ from Kundenstamm where Firma = 1 and Kunde = 1"))
-                 .toString(),
-             QStringLiteral("Erster Platz/Salzburg/5020"));
+    QCOMPARE(
+        wert(a,
+             QStringLiteral(
+                 "select Name_KU || '/' || Ort || '/' || PLZ from Kundenstamm where Firma = 1 and Kunde = 1"))
+            .toString(),
+        QStringLiteral("Erster Platz/Salzburg/5020"));
 }
 
 } // namespace
@@ -104,7 +108,8 @@ private slots:
         TestServer s;
         s.ausDatei(p.hauptDatei());
         QSqlDatabase db = s.oeffnen(QStringLiteral("schema"));
-        QSqlDatabase datei = openSqlCipher(QStringLiteral("schema_datei"), p.hauptDatei(), Datenbank::Passwort);
+        QSqlDatabase datei =
+            openSqlCipher(QStringLiteral("schema_datei"), p.hauptDatei(), Datenbank::Passwort);
         for (const QString &t : Datenbank::Tabellen(datei)) {
             const QSqlRecord a = datei.record(t), b = db.record(t);
             QVERIFY2(b.count() > 0, qPrintable(t));
@@ -114,33 +119,41 @@ private slots:
         datei.close();
         QSqlDatabase::removeDatabase(QStringLiteral("schema_datei"));
 
-        execSql(db, QStringLiteral("INSERT INTO Kundenstamm (Firma, Kunde, Name_KU) VALUES (1, 900, 'Jörg Müller'), "
-                                   "(1, 901, 'ÄRGER GmbH')"));
+        execSql(db, QStringLiteral(
+                        "INSERT INTO Kundenstamm (Firma, Kunde, Name_KU) VALUES (1, 900, 'Jörg Müller'), "
+                        "(1, 901, 'ÄRGER GmbH')"));
         const struct {
             const char *bedingung;
             int treffer;
         } faelle[] = {
-            {"Name_KU = 'JÖRG MÜLLER'", 1},         // case ignored, umlauts included
-            {"Name_KU like 'jörg m%'", 1},
-            {"Name_KU like '%müller'", 1},
-            {"Name_KU like 'ärger%'", 1},
-            {"Name_KU like 'Jorg%'", 0},            // an umlaut is no plain vowel
+            {"Name_KU = 'JÖRG MÜLLER'", 1}, // case ignored, umlauts included
+            {"Name_KU like 'jörg m%'", 1},        {"Name_KU like '%müller'", 1},
+            {"Name_KU like 'ärger%'", 1},         {"Name_KU like 'Jorg%'", 0}, // an umlaut is no plain vowel
             {"upper(Name_KU) = 'ÄRGER GMBH'", 1},
         };
         for (const auto &f : faelle)
             QVERIFY2(wert(db, QStringLiteral("select count(*) from Kundenstamm where Kunde >= 900 and %1")
-                                  .arg(QString::fromUtf8(f.bedingung))).toInt() == f.treffer, f.bedingung);
+                                  .arg(QString::fromUtf8(f.bedingung)))
+                             .toInt()
+                         == f.treffer,
+                     f.bedingung);
         // lengths are enforced by the server as by the file
-        QVERIFY_THROWS_EXCEPTION(EDatabaseError,
-                                 execSql(db, QStringLiteral("INSERT INTO Artikelstamm (Artikel) VALUES ('1234567890123456')")));
+        QVERIFY_THROWS_EXCEPTION(
+            EDatabaseError,
+            execSql(db, QStringLiteral("INSERT INTO Artikelstamm (Artikel) VALUES ('1234567890123456')")));
         // date-times keep their wall-clock value
         const QDateTime t(QDate(2024, 3, 31), QTime(2, 30, 0)); // near a clock change
         const QDateTime s2(QDate(2024, 10, 27), QTime(23, 59, 59));
-        execSql(db, QStringLiteral("INSERT INTO Protokoll (DatumZeit, Aufzeichnung) VALUES (:a, 'a'), (:b, 'b')"),
-                {{QStringLiteral("a"), QDateTime(QDate(2024, 6, 14), QTime(10, 30))}, {QStringLiteral("b"), s2}});
-        QCOMPARE(wert(db, QStringLiteral("select DatumZeit from Protokoll where Aufzeichnung = 'b'")).toDateTime(), s2);
+        execSql(
+            db, QStringLiteral("INSERT INTO Protokoll (DatumZeit, Aufzeichnung) VALUES (:a, 'a'), (:b, 'b')"),
+            {{QStringLiteral("a"), QDateTime(QDate(2024, 6, 14), QTime(10, 30))}, {QStringLiteral("b"), s2}});
+        QCOMPARE(
+            wert(db, QStringLiteral("select DatumZeit from Protokoll where Aufzeichnung = 'b'")).toDateTime(),
+            s2);
         QCOMPARE(wert(db, QStringLiteral("select count(*) from Protokoll where DatumZeit >= :t"),
-                      {{QStringLiteral("t"), QDateTime(QDate(2024, 6, 14), QTime(10, 30))}}).toInt(), 2);
+                      {{QStringLiteral("t"), QDateTime(QDate(2024, 6, 14), QTime(10, 30))}})
+                     .toInt(),
+                 2);
         Q_UNUSED(t);
     }
 
@@ -157,12 +170,16 @@ private slots:
         execSql(db, QStringLiteral("update Artikelpositionen set Farbmarkierung = 2, Hinweis = 'bezahlt' "
                                    "where Rechnung_nr = 3 and Periode_re = 20120101"));
         uebersichtPruefen(db);
-        execSql(db, QStringLiteral("update Artikelpositionen set Rechnungsbetrag = Rechnungsbetrag + 1 "
-                                   "where ID_Artikelpositionen = (select min(ID_Artikelpositionen) from Artikelpositionen "
-                                   "where Rechnung_nr = 5)"));
+        execSql(db,
+                QStringLiteral(
+                    "update Artikelpositionen set Rechnungsbetrag = Rechnungsbetrag + 1 "
+                    "where ID_Artikelpositionen = (select min(ID_Artikelpositionen) from Artikelpositionen "
+                    "where Rechnung_nr = 5)"));
         uebersichtPruefen(db);
-        execSql(db, QStringLiteral("delete from Artikelpositionen where ID_Artikelpositionen in "
-                                   "(select ID_Artikelpositionen from Artikelpositionen where Rechnung_nr = 2 limit 1)"));
+        execSql(db,
+                QStringLiteral(
+                    "delete from Artikelpositionen where ID_Artikelpositionen in "
+                    "(select ID_Artikelpositionen from Artikelpositionen where Rechnung_nr = 2 limit 1)"));
         uebersichtPruefen(db);
         execSql(db, QStringLiteral("update Artikelpositionen set Status = 10 where Rechnung_nr = 6"));
         uebersichtPruefen(db);
@@ -205,14 +222,32 @@ private slots:
         }
         QSqlDatabase db = s.oeffnen(QStringLiteral("nummern"));
         QCOMPARE(alle.size(), 200);
-        QCOMPARE(wert(db, QStringLiteral("select min(Rechnung_nr) from Artikelpositionen where Periode_re = 20240101")).toInt(), 1);
-        QCOMPARE(wert(db, QStringLiteral("select max(Rechnung_nr) from Artikelpositionen where Periode_re = 20240101")).toInt(), 200);
-        QCOMPARE(wert(db, QStringLiteral("select count(distinct Rechnung_nr) from Artikelpositionen where Periode_re = 20240101")).toInt(), 200);
+        QCOMPARE(wert(db, QStringLiteral(
+                              "select min(Rechnung_nr) from Artikelpositionen where Periode_re = 20240101"))
+                     .toInt(),
+                 1);
+        QCOMPARE(wert(db, QStringLiteral(
+                              "select max(Rechnung_nr) from Artikelpositionen where Periode_re = 20240101"))
+                     .toInt(),
+                 200);
+        QCOMPARE(
+            wert(db,
+                 QStringLiteral(
+                     "select count(distinct Rechnung_nr) from Artikelpositionen where Periode_re = 20240101"))
+                .toInt(),
+            200);
         // every invoice complete, every key once
-        QCOMPARE(wert(db, QStringLiteral("select count(*) from (select Rechnung_nr from Artikelpositionen where "
-                                         "Periode_re = 20240101 group by Rechnung_nr having count(*) <> 3 or "
-                                         "count(distinct Position_X) <> 3) x")).toInt(), 0);
-        QCOMPARE(wert(db, QStringLiteral("select count(*) - count(distinct ID_Artikelpositionen) from Artikelpositionen")).toInt(), 0);
+        QCOMPARE(
+            wert(db, QStringLiteral("select count(*) from (select Rechnung_nr from Artikelpositionen where "
+                                    "Periode_re = 20240101 group by Rechnung_nr having count(*) <> 3 or "
+                                    "count(distinct Position_X) <> 3) x"))
+                .toInt(),
+            0);
+        QCOMPARE(
+            wert(db, QStringLiteral(
+                         "select count(*) - count(distinct ID_Artikelpositionen) from Artikelpositionen"))
+                .toInt(),
+            0);
         uebersichtPruefen(db);
     }
 
@@ -243,8 +278,12 @@ private slots:
         QCOMPARE(QString::fromUtf8(wartet.readAllStandardOutput()).trimmed(), QStringLiteral("fertig 3"));
 
         QSqlDatabase db = s.oeffnen(QStringLiteral("kill"));
-        QCOMPARE(wert(db, QStringLiteral("select count(*) from Artikelpositionen where Periode_re = 20240101")).toInt(), 9);
-        QCOMPARE(wert(db, QStringLiteral("select count(*) from pg_locks where locktype = 'advisory'")).toInt(), 0);
+        QCOMPARE(
+            wert(db, QStringLiteral("select count(*) from Artikelpositionen where Periode_re = 20240101"))
+                .toInt(),
+            9);
+        QCOMPARE(
+            wert(db, QStringLiteral("select count(*) from pg_locks where locktype = 'advisory'")).toInt(), 0);
         uebersichtPruefen(db);
     }
 
@@ -270,16 +309,24 @@ private slots:
             return pr.exitCode();
         };
         QString aus;
-        QVERIFY2(lauf({QStringLiteral("--ordner"), p.ordner(), QStringLiteral("--nach-postgres"), s.angabe()}, &aus) == 0,
+        QVERIFY2(lauf({QStringLiteral("--ordner"), p.ordner(), QStringLiteral("--nach-postgres"), s.angabe()},
+                      &aus)
+                     == 0,
                  qPrintable(aus));
         QVERIFY2(aus.contains(QStringLiteral("artikelpositionen: 38 Zeilen")), qPrintable(aus));
-        QVERIFY(lauf({QStringLiteral("--ordner"), p.ordner(), QStringLiteral("--nach-postgres"), s.angabe()}, &aus) != 0);
+        QVERIFY(lauf({QStringLiteral("--ordner"), p.ordner(), QStringLiteral("--nach-postgres"), s.angabe()},
+                     &aus)
+                != 0);
         QVERIFY2(aus.contains(QStringLiteral("nicht leer")), qPrintable(aus));
         QVERIFY(lauf({QStringLiteral("--ordner"), p.ordner(), QStringLiteral("--nach-postgres"),
-                      s.angabe() + QStringLiteral(" password=geheim")}, &aus) != 0);
+                      s.angabe() + QStringLiteral(" password=geheim")},
+                     &aus)
+                != 0);
 
         const QString zurueck = p.pfad(QStringLiteral("zurueck.mdb"));
-        QCOMPARE(lauf({QStringLiteral("--von-postgres"), s.angabe(), QStringLiteral("--datei"), zurueck}, &aus), 0);
+        QCOMPARE(
+            lauf({QStringLiteral("--von-postgres"), s.angabe(), QStringLiteral("--datei"), zurueck}, &aus),
+            0);
         QSqlDatabase a = openSqlCipher(QStringLiteral("umzug_a"), p.hauptDatei(), Datenbank::Passwort);
         QSqlDatabase b = openSqlCipher(QStringLiteral("umzug_b"), zurueck, Datenbank::Passwort);
         for (const QString &t : Datenbank::Tabellen(a)) {
@@ -313,7 +360,8 @@ private slots:
         TestProgrammordner p(TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen);
         TestServer s;
         s.ausDatei(p.hauptDatei());
-        keineVerlorenenAenderungen(s.oeffnen(QStringLiteral("platz_a")), s.oeffnen(QStringLiteral("platz_b")));
+        keineVerlorenenAenderungen(s.oeffnen(QStringLiteral("platz_a")),
+                                   s.oeffnen(QStringLiteral("platz_b")));
     }
 
     // an unreachable server: its own message with host and port, nothing opened
@@ -336,7 +384,8 @@ private slots:
             dm.Datenbank_Verbindung.OpenServer(z, QStringLiteral("falsch"));
             QFAIL("geöffnet");
         } catch (const EDatabaseError &e) {
-            QVERIFY2(e.text().contains(QStringLiteral("password authentication failed")), qPrintable(e.text()));
+            QVERIFY2(e.text().contains(QStringLiteral("password authentication failed")),
+                     qPrintable(e.text()));
         }
     }
 };

@@ -37,10 +37,14 @@ int main(int argc, char **argv)
             const int nummer = RechnungsnummerErmitteln(firma, periode);
             const QDateTime tag(QDate(2024, 6, 14), QTime(0, 0));
             for (int pos = 1; pos <= 3; ++pos) {
-                QSqlQuery q = prepareQuery(db, QStringLiteral(
-                    "INSERT INTO Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, Rechnung_nr, Position_X, "
-                    "Kunde, Artikel, Menge, Preis, Status, Rechnungsdatum, Rechnungsbetrag, ZahlungsStatus) "
-                    "VALUES (:id, :f, :p, :nr, :pos, 1, 'H200', 1, 10, 50, :tag, 30, 'Keine Zahlung')"));
+                QSqlQuery q = prepareQuery(
+                    db,
+                    QStringLiteral(
+                        "INSERT INTO Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, "
+                        "Rechnung_nr, Position_X, "
+                        "Kunde, Artikel, Menge, Preis, Status, Rechnungsdatum, Rechnungsbetrag, "
+                        "ZahlungsStatus) "
+                        "VALUES (:id, :f, :p, :nr, :pos, 1, 'H200', 1, 10, 50, :tag, 30, 'Keine Zahlung')"));
                 q.bindValue(QStringLiteral(":id"), NeueIdPositionen());
                 q.bindValue(QStringLiteral(":f"), firma);
                 q.bindValue(QStringLiteral(":p"), periode);

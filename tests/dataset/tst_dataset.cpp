@@ -33,12 +33,9 @@ struct Customer {
 };
 
 const Customer kCustomers[] = {
-    {1, 1, 3, "Müller GmbH", "Müller", 1234.5},
-    {1, 2, 3, "Mayer & Söhne", "Mayer", -17.25},
-    {1, 3, 1, "Ötker", "Ötker", 10.0},
-    {1, 4, 3, "O'Brien Ltd", "O'Brien", 9.0},
-    {1, 5, 2, "Zander", "Zander", QVariant()},
-    {1, 6, 3, "Apfel", "mülheim", 100.0},
+    {1, 1, 3, "Müller GmbH", "Müller", 1234.5},  {1, 2, 3, "Mayer & Söhne", "Mayer", -17.25},
+    {1, 3, 1, "Ötker", "Ötker", 10.0},           {1, 4, 3, "O'Brien Ltd", "O'Brien", 9.0},
+    {1, 5, 2, "Zander", "Zander", QVariant()},   {1, 6, 3, "Apfel", "mülheim", 100.0},
     {2, 1, 3, "Anderer Mandant", "Müller", 5.0},
 };
 
@@ -96,18 +93,26 @@ private slots:
         execSql(m_db, QStringLiteral("DROP TABLE IF EXISTS Kundenstamm"));
         execSql(m_db, QStringLiteral("DROP TABLE IF EXISTS Protokoll"));
         execSql(m_db, QStringLiteral(
-            "CREATE TABLE Kundenstamm (Firma INTEGER, Kunde INTEGER, Kundengruppe INTEGER, "
-            "Name_KU TEXT(60) COLLATE NOCASE, Suchbegriff TEXT COLLATE NOCASE, Umsatz DOUBLE, "
-            "Anlagedatum DATETIME, Sichtbar SMALLINT DEFAULT 1, Anmerkung MEMO, FarbMarkierung SMALLINT)"));
+                          "CREATE TABLE Kundenstamm (Firma INTEGER, Kunde INTEGER, Kundengruppe INTEGER, "
+                          "Name_KU TEXT(60) COLLATE NOCASE, Suchbegriff TEXT COLLATE NOCASE, Umsatz DOUBLE, "
+                          "Anlagedatum DATETIME, Sichtbar SMALLINT DEFAULT 1, Anmerkung MEMO, FarbMarkierung "
+                          "SMALLINT)"));
         execSql(m_db, QStringLiteral("CREATE UNIQUE INDEX ix_kunde ON Kundenstamm (Firma, Kunde)"));
-        execSql(m_db, QStringLiteral("CREATE TABLE Protokoll (DatumZeit DATETIME, Aufzeichnung TEXT COLLATE NOCASE, "
-                                     "Benutzer TEXT(50) COLLATE NOCASE)"));
+        execSql(m_db, QStringLiteral(
+                          "CREATE TABLE Protokoll (DatumZeit DATETIME, Aufzeichnung TEXT COLLATE NOCASE, "
+                          "Benutzer TEXT(50) COLLATE NOCASE)"));
         for (const Customer &c : kCustomers)
-            execSql(m_db, QStringLiteral("INSERT INTO Kundenstamm (Firma, Kunde, Kundengruppe, Name_KU, Suchbegriff, "
-                                         "Umsatz, Anlagedatum) VALUES (:f, :k, :g, :n, :s, :u, :d)"),
-                    {{"f", c.firma}, {"k", c.kunde}, {"g", c.gruppe}, {"n", QString::fromUtf8(c.name)},
-                     {"s", QString::fromUtf8(c.such)}, {"u", c.umsatz},
-                     {"d", QDateTime(QDate(2024, 1, c.kunde), QTime(0, 0))}});
+            execSql(
+                m_db,
+                QStringLiteral("INSERT INTO Kundenstamm (Firma, Kunde, Kundengruppe, Name_KU, Suchbegriff, "
+                               "Umsatz, Anlagedatum) VALUES (:f, :k, :g, :n, :s, :u, :d)"),
+                {{"f", c.firma},
+                 {"k", c.kunde},
+                 {"g", c.gruppe},
+                 {"n", QString::fromUtf8(c.name)},
+                 {"s", QString::fromUtf8(c.such)},
+                 {"u", c.umsatz},
+                 {"d", QDateTime(QDate(2024, 1, c.kunde), QTime(0, 0))}});
         tx.commit();
     }
 
@@ -189,12 +194,15 @@ private slots:
         {
             TransactionGuard tx(m_db);
             for (int k = 100; k < 1100; ++k)
-                execSql(m_db, QStringLiteral("INSERT INTO Kundenstamm (Firma, Kunde, Name_KU, Umsatz) VALUES (7, :k, :n, :u)"),
+                execSql(m_db,
+                        QStringLiteral(
+                            "INSERT INTO Kundenstamm (Firma, Kunde, Name_KU, Umsatz) VALUES (7, :k, :n, :u)"),
                         {{"k", k}, {"n", QStringLiteral("Name %1").arg(k)}, {"u", (k * 37) % 1000}});
             tx.commit();
         }
         Dataset ds(m_db);
-        ds.setSql(QStringLiteral("select Kunde, Name_KU, Umsatz from Kundenstamm where Firma = 7 order by Kunde"));
+        ds.setSql(
+            QStringLiteral("select Kunde, Name_KU, Umsatz from Kundenstamm where Firma = 7 order by Kunde"));
         ds.setFetchOnDemand(50);
         ds.open();
         QCOMPARE(ds.recordCount(), 50);
@@ -245,9 +253,9 @@ private slots:
         ds.setFilter(QStringLiteral("Name_KU like 'Name 1%'"));
         ds.setFiltered(true);
         QVERIFY(ds.canFetchMore());
-        QCOMPARE(ds.recordCount(), 50);       // 100 .. 149
+        QCOMPARE(ds.recordCount(), 50); // 100 .. 149
         ds.fetchAll();
-        QCOMPARE(ds.recordCount(), 200);      // 100 .. 199, 1000 .. 1099
+        QCOMPARE(ds.recordCount(), 200); // 100 .. 199, 1000 .. 1099
         QCOMPARE(model.rowCount(), ds.recordCount());
         ds.setFiltered(false);
         QCOMPARE(ds.recordCount(), 1000);
@@ -298,7 +306,9 @@ private slots:
         QCOMPARE(ds.state(), Dataset::State::Browse);
         QCOMPARE(afterPosts, 1);
         QSqlQuery q(m_db);
-        execQuery(q, QStringLiteral("select Firma, Name_KU, Umsatz, Anlagedatum, Sichtbar from Kundenstamm where Kunde = 7"));
+        execQuery(
+            q, QStringLiteral(
+                   "select Firma, Name_KU, Umsatz, Anlagedatum, Sichtbar from Kundenstamm where Kunde = 7"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         QCOMPARE(q.value(1).toString(), QStringLiteral("Neukunde"));
@@ -334,15 +344,18 @@ private slots:
         QCOMPARE(ds.state(), Dataset::State::Edit);
         ds.setValue(QStringLiteral("Name_KU"), QStringLiteral("Geändert"));
         ds.post();
-        QCOMPARE(scalar(QStringLiteral("select Name_KU from Kundenstamm where Firma = 2 and Kunde = 1")).toString(),
+        QCOMPARE(scalar(QStringLiteral("select Name_KU from Kundenstamm where Firma = 2 and Kunde = 1"))
+                     .toString(),
                  QStringLiteral("Geändert"));
-        QCOMPARE(scalar(QStringLiteral("select Name_KU from Kundenstamm where Firma = 1 and Kunde = 1")).toString(),
+        QCOMPARE(scalar(QStringLiteral("select Name_KU from Kundenstamm where Firma = 1 and Kunde = 1"))
+                     .toString(),
                  QStringLiteral("Müller GmbH"));
 
         // named keys on a result that has a computed column (no rowid possible)
         Dataset keyed(m_db);
-        keyed.setSql(QStringLiteral("select k.Firma, k.Kunde, k.Name_KU, k.Kundengruppe, "
-                                    "(select count(*) from Protokoll) as n from Kundenstamm k order by Kunde"));
+        keyed.setSql(
+            QStringLiteral("select k.Firma, k.Kunde, k.Name_KU, k.Kundengruppe, "
+                           "(select count(*) from Protokoll) as n from Kundenstamm k order by Kunde"));
         keyed.open();
         QVERIFY(!keyed.canModify());
         QVERIFY_THROWS_EXCEPTION(TvxError, keyed.edit());
@@ -356,7 +369,9 @@ private slots:
         keyed.setValue(QStringLiteral("Kunde"), 11); // the key itself may change
         keyed.setValue(QStringLiteral("Kundengruppe"), 9);
         keyed.post();
-        QCOMPARE(count(QStringLiteral("select count(*) from Kundenstamm where Firma = 1 and Kunde = 11 and Kundengruppe = 9")), 1);
+        QCOMPARE(count(QStringLiteral(
+                     "select count(*) from Kundenstamm where Firma = 1 and Kunde = 11 and Kundengruppe = 9")),
+                 1);
         QCOMPARE(count(QStringLiteral("select count(*) from Kundenstamm where Firma = 1 and Kunde = 1")), 0);
         QCOMPARE(count(QStringLiteral("select count(*) from Kundenstamm where Kundengruppe = 9")), 1);
         // the row deleted behind our back: the post fails and the row stays in edit
@@ -415,7 +430,8 @@ private slots:
         ds.setValue(QStringLiteral("Suchbegriff"), QStringLiteral("neu"));
         ds.next();
         QCOMPARE(ds.state(), Dataset::State::Browse);
-        QCOMPARE(scalar(QStringLiteral("select Suchbegriff from Kundenstamm where Firma = 1 and Kunde = 1")).toString(),
+        QCOMPARE(scalar(QStringLiteral("select Suchbegriff from Kundenstamm where Firma = 1 and Kunde = 1"))
+                     .toString(),
                  QStringLiteral("neu"));
         // an untouched new row is dropped by scrolling away
         ds.append();
@@ -435,7 +451,8 @@ private slots:
                 d.post();
         };
         empty.close();
-        QCOMPARE(count(QStringLiteral("select count(*) from Protokoll where Aufzeichnung = 'beim Schließen'")), 1);
+        QCOMPARE(
+            count(QStringLiteral("select count(*) from Protokoll where Aufzeichnung = 'beim Schließen'")), 1);
     }
 
     void beforePostAbortKeepsRow()
@@ -471,7 +488,8 @@ private slots:
         refuse = false;
         ds.post();
         QCOMPARE(afterPosts, 2);
-        QCOMPARE(scalar(QStringLiteral("select Name_KU from Kundenstamm where Kunde = 99")).toString(), QString());
+        QCOMPARE(scalar(QStringLiteral("select Name_KU from Kundenstamm where Kunde = 99")).toString(),
+                 QString());
     }
 
     void failingPostKeepsTypedValues()
@@ -507,7 +525,8 @@ private slots:
         QCOMPARE(ds.asInteger(QStringLiteral("Kunde")), 1);
         ds.setValue(QStringLiteral("Kunde"), 50);
         ds.post();
-        QCOMPARE(scalar(QStringLiteral("select length(Name_KU) from Kundenstamm where Kunde = 50")).toInt(), 60);
+        QCOMPARE(scalar(QStringLiteral("select length(Name_KU) from Kundenstamm where Kunde = 50")).toInt(),
+                 60);
         // edit of an existing row: same rule
         ds.edit();
         ds.setValue(QStringLiteral("Name_KU"), tooLong);
@@ -532,7 +551,8 @@ private slots:
         }
         QCOMPARE(ds.recordCount(), 2);
         QCOMPARE(count(QStringLiteral("select count(*) from Protokoll where Benutzer = 'Chef'")), 2);
-        QCOMPARE(scalar(QStringLiteral("select DatumZeit from Protokoll where Aufzeichnung = 'Eintrag 1'")).toDateTime(),
+        QCOMPARE(scalar(QStringLiteral("select DatumZeit from Protokoll where Aufzeichnung = 'Eintrag 1'"))
+                     .toDateTime(),
                  QDateTime(QDate(2024, 3, 1), QTime(12, 1)));
     }
 
@@ -584,28 +604,50 @@ private slots:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("kunden"); // Firma 1 and 2, in table order
-        QTest::newRow("example") << "(Kundengruppe = 3) and (Suchbegriff like 'Mü%') and (Firma=1)" << "1,6";
-        QTest::newRow("umlaut case") << "Suchbegriff like 'MÜ%'" << "1,6,1";
-        QTest::newRow("underscore") << "Suchbegriff like 'M_yer'" << "2";
-        QTest::newRow("inner percent") << "Name_KU like '%&%'" << "2";
-        QTest::newRow("doubled quote") << "Suchbegriff like 'O''B%'" << "4";
-        QTest::newRow("string equal ignores case") << "Suchbegriff = 'zander'" << "5";
-        QTest::newRow("not equal") << "Firma <> 1" << "1";
-        QTest::newRow("or with parens") << "(Kunde = 2 or Kunde = 3) and Firma = 1" << "2,3";
-        QTest::newRow("not") << "not (Kundengruppe = 3)" << "3,5";
-        QTest::newRow("numbers") << "Umsatz >= 9 and Umsatz < 100.5" << "3,4,6";
-        QTest::newRow("negative number") << "Umsatz < -1" << "2";
-        QTest::newRow("null never matches") << "Umsatz <> 5" << "1,2,3,4,6";
-        QTest::newRow("is null") << "Umsatz is null" << "5";
-        QTest::newRow("is not null") << "Umsatz is not null and Firma = 2" << "1";
-        QTest::newRow("date literal") << "Anlagedatum > #03.01.2024#" << "4,5,6";
-        QTest::newRow("bracketed field") << "[Name_KU] like 'z%'" << "5";
-        QTest::newRow("keywords any case") << "FIRMA = 2 AND NOT kunde = 2" << "1";
-        QTest::newRow("empty pattern text") << "Suchbegriff like '%'" << "1,2,3,4,5,6,1";
-        QTest::newRow("lower-case prefix") << "suchbegriff like 'mü%'" << "1,6,1";
-        QTest::newRow("null text never like") << "Anmerkung like '%'" << "";
-        QTest::newRow("null integer never compares") << "FarbMarkierung = 0 or FarbMarkierung <> 0" << "";
-        QTest::newRow("integer against decimal") << "Kunde = 2.0 and Firma = 1" << "2";
+        QTest::newRow("example") << "(Kundengruppe = 3) and (Suchbegriff like 'Mü%') and (Firma=1)"
+                                 << "1,6";
+        QTest::newRow("umlaut case") << "Suchbegriff like 'MÜ%'"
+                                     << "1,6,1";
+        QTest::newRow("underscore") << "Suchbegriff like 'M_yer'"
+                                    << "2";
+        QTest::newRow("inner percent") << "Name_KU like '%&%'"
+                                       << "2";
+        QTest::newRow("doubled quote") << "Suchbegriff like 'O''B%'"
+                                       << "4";
+        QTest::newRow("string equal ignores case") << "Suchbegriff = 'zander'"
+                                                   << "5";
+        QTest::newRow("not equal") << "Firma <> 1"
+                                   << "1";
+        QTest::newRow("or with parens") << "(Kunde = 2 or Kunde = 3) and Firma = 1"
+                                        << "2,3";
+        QTest::newRow("not") << "not (Kundengruppe = 3)"
+                             << "3,5";
+        QTest::newRow("numbers") << "Umsatz >= 9 and Umsatz < 100.5"
+                                 << "3,4,6";
+        QTest::newRow("negative number") << "Umsatz < -1"
+                                         << "2";
+        QTest::newRow("null never matches") << "Umsatz <> 5"
+                                            << "1,2,3,4,6";
+        QTest::newRow("is null") << "Umsatz is null"
+                                 << "5";
+        QTest::newRow("is not null") << "Umsatz is not null and Firma = 2"
+                                     << "1";
+        QTest::newRow("date literal") << "Anlagedatum > #03.01.2024#"
+                                      << "4,5,6";
+        QTest::newRow("bracketed field") << "[Name_KU] like 'z%'"
+                                         << "5";
+        QTest::newRow("keywords any case") << "FIRMA = 2 AND NOT kunde = 2"
+                                           << "1";
+        QTest::newRow("empty pattern text") << "Suchbegriff like '%'"
+                                            << "1,2,3,4,5,6,1";
+        QTest::newRow("lower-case prefix") << "suchbegriff like 'mü%'"
+                                           << "1,6,1";
+        QTest::newRow("null text never like") << "Anmerkung like '%'"
+                                              << "";
+        QTest::newRow("null integer never compares") << "FarbMarkierung = 0 or FarbMarkierung <> 0"
+                                                     << "";
+        QTest::newRow("integer against decimal") << "Kunde = 2.0 and Firma = 1"
+                                                 << "2";
     }
 
     void filterCases()
@@ -666,7 +708,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(TvxError, ds.setFilter(QStringLiteral("Gibtsnicht = 1")));
         QCOMPARE(ds.filter(), QStringLiteral("Kundengruppe = 1"));
         // filtering does not query again: a row inserted elsewhere is not seen
-        execSql(m_db, QStringLiteral("insert into Kundenstamm (Firma, Kunde, Kundengruppe) values (1, 77, 1)"));
+        execSql(m_db,
+                QStringLiteral("insert into Kundenstamm (Firma, Kunde, Kundengruppe) values (1, 77, 1)"));
         ds.setFiltered(true);
         QCOMPARE(ds.recordCount(), 1);
     }
@@ -696,12 +739,13 @@ private slots:
                 ds.setFilter(f);
                 QFAIL("accepted");
             } catch (const TvxError &e) {
-                QVERIFY2(e.text().contains(QStringLiteral("zu tief verschachtelt")), qPrintable(e.text().right(120)));
+                QVERIFY2(e.text().contains(QStringLiteral("zu tief verschachtelt")),
+                         qPrintable(e.text().right(120)));
             }
         }
         // a realistic filter well inside the bound still works
-        ds.setFilter(QString(50, QLatin1Char('(')) + QStringLiteral("Firma = 2") + QString(50, QLatin1Char(')'))
-                     + QStringLiteral(" or Kunde = 999").repeated(100));
+        ds.setFilter(QString(50, QLatin1Char('(')) + QStringLiteral("Firma = 2")
+                     + QString(50, QLatin1Char(')')) + QStringLiteral(" or Kunde = 999").repeated(100));
         ds.setFiltered(true);
         QCOMPARE(column(ds, QStringLiteral("Kunde")).join(QLatin1Char(',')), QStringLiteral("1"));
     }
@@ -766,15 +810,33 @@ private slots:
         QTest::addColumn<QString>("current");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("first click") << "" << "Name_KU" << "Name_KU  ASC";
-        QTest::newRow("second click") << "Name_KU  ASC" << "Name_KU" << "Name_KU DESC";
-        QTest::newRow("third click") << "Name_KU DESC" << "Name_KU" << "Name_KU  ASC";
-        QTest::newRow("other column") << "Name_KU  ASC" << "Kunde" << "Kunde  ASC";
-        QTest::newRow("other column after desc") << "Name_KU DESC" << "Kunde" << "Kunde  ASC";
-        QTest::newRow("window default desc") << "Kunde DESC" << "Kunde" << "Kunde  ASC";
-        QTest::newRow("bare name") << "Kundengruppe" << "Kundengruppe" << "Kundengruppe  ASC";
-        QTest::newRow("prefix name") << "Kunde  ASC" << "Kundengruppe" << "Kundengruppe  ASC";
-        QTest::newRow("short text") << "ASC" << "A" << "A  ASC";
+        QTest::newRow("first click") << ""
+                                     << "Name_KU"
+                                     << "Name_KU  ASC";
+        QTest::newRow("second click") << "Name_KU  ASC"
+                                      << "Name_KU"
+                                      << "Name_KU DESC";
+        QTest::newRow("third click") << "Name_KU DESC"
+                                     << "Name_KU"
+                                     << "Name_KU  ASC";
+        QTest::newRow("other column") << "Name_KU  ASC"
+                                      << "Kunde"
+                                      << "Kunde  ASC";
+        QTest::newRow("other column after desc") << "Name_KU DESC"
+                                                 << "Kunde"
+                                                 << "Kunde  ASC";
+        QTest::newRow("window default desc") << "Kunde DESC"
+                                             << "Kunde"
+                                             << "Kunde  ASC";
+        QTest::newRow("bare name") << "Kundengruppe"
+                                   << "Kundengruppe"
+                                   << "Kundengruppe  ASC";
+        QTest::newRow("prefix name") << "Kunde  ASC"
+                                     << "Kundengruppe"
+                                     << "Kundengruppe  ASC";
+        QTest::newRow("short text") << "ASC"
+                                    << "A"
+                                    << "A  ASC";
     }
 
     void titleClickRule()
@@ -790,16 +852,26 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("grouped") << 1234567.891 << ",0.00;-,0.00" << "1.234.567,89";
-        QTest::newRow("grouped negative") << -1234.5 << ",0.00;-,0.00" << "-1.234,50";
-        QTest::newRow("grouped small") << 0.5 << ",0.00;-,0.00" << "0,50";
-        QTest::newRow("capture") << 1234.5 << "0.00;-0.00" << "1234,50";
-        QTest::newRow("capture negative") << -0.125 << "0.00;-0.00" << "-0,13";
-        QTest::newRow("tiny negative is zero") << -0.001 << "0.00;-0.00" << "0,00";
-        QTest::newRow("hashes") << 3.1 << "#,##0.##" << "3,1";
-        QTest::newRow("no decimals") << 1499.6 << "#,##0" << "1.500";
-        QTest::newRow("zero section") << 0.0 << "0.00;-0.00;'leer'" << "leer";
-        QTest::newRow("suffix") << 12.0 << "0.00 €" << "12,00 €";
+        QTest::newRow("grouped") << 1234567.891 << ",0.00;-,0.00"
+                                 << "1.234.567,89";
+        QTest::newRow("grouped negative") << -1234.5 << ",0.00;-,0.00"
+                                          << "-1.234,50";
+        QTest::newRow("grouped small") << 0.5 << ",0.00;-,0.00"
+                                       << "0,50";
+        QTest::newRow("capture") << 1234.5 << "0.00;-0.00"
+                                 << "1234,50";
+        QTest::newRow("capture negative") << -0.125 << "0.00;-0.00"
+                                          << "-0,13";
+        QTest::newRow("tiny negative is zero") << -0.001 << "0.00;-0.00"
+                                               << "0,00";
+        QTest::newRow("hashes") << 3.1 << "#,##0.##"
+                                << "3,1";
+        QTest::newRow("no decimals") << 1499.6 << "#,##0"
+                                     << "1.500";
+        QTest::newRow("zero section") << 0.0 << "0.00;-0.00;'leer'"
+                                      << "leer";
+        QTest::newRow("suffix") << 12.0 << "0.00 €"
+                                << "12,00 €";
     }
 
     void displayFormats()
@@ -814,10 +886,12 @@ private slots:
     {
         const QDateTime t(QDate(2024, 3, 7), QTime(9, 5, 2));
         QCOMPARE(formatDateTime(t, QStringLiteral("dd.mm.yyyy")), QStringLiteral("07.03.2024"));
-        QCOMPARE(formatDateTime(t, QStringLiteral("dd.mm.yyyy hh:mm:ss")), QStringLiteral("07.03.2024 09:05:02"));
+        QCOMPARE(formatDateTime(t, QStringLiteral("dd.mm.yyyy hh:mm:ss")),
+                 QStringLiteral("07.03.2024 09:05:02"));
         QCOMPARE(formatDateTime(t, QStringLiteral("d.m.yy hh:nn")), QStringLiteral("7.3.24 09:05"));
         QCOMPARE(displayText(QVariant(t)), QStringLiteral("07.03.2024 09:05:02"));
-        QCOMPARE(displayText(QVariant(QDateTime(QDate(2024, 3, 7), QTime(0, 0)))), QStringLiteral("07.03.2024"));
+        QCOMPARE(displayText(QVariant(QDateTime(QDate(2024, 3, 7), QTime(0, 0)))),
+                 QStringLiteral("07.03.2024"));
         QCOMPARE(displayText(QVariant(0.1 + 0.2)), QStringLiteral("0,3"));
         QCOMPARE(displayText(QVariant(1234567.5)), QStringLiteral("1234567,5"));
     }
@@ -827,10 +901,12 @@ private slots:
         Dataset ds(m_db);
         ds.setSql(QStringLiteral("select * from Kundenstamm where Firma = :pfirma order by Kunde"));
         ds.setParam(QStringLiteral("pfirma"), 1);
-        DatasetModel model(&ds, {{QStringLiteral("Kunde"), QStringLiteral(" Kunde Nr."), {}, 60},
-                                 {QStringLiteral("name_ku"), QStringLiteral("Name"), {}, 200},
-                                 {QStringLiteral("Umsatz"), QStringLiteral("Re.betrag"), QStringLiteral(",0.00;-,0.00"), 80},
-                                 {QStringLiteral("Anlagedatum"), QStringLiteral("Datum"), QStringLiteral("dd.mm.yyyy"), 80}});
+        DatasetModel model(
+            &ds,
+            {{QStringLiteral("Kunde"), QStringLiteral(" Kunde Nr."), {}, 60},
+             {QStringLiteral("name_ku"), QStringLiteral("Name"), {}, 200},
+             {QStringLiteral("Umsatz"), QStringLiteral("Re.betrag"), QStringLiteral(",0.00;-,0.00"), 80},
+             {QStringLiteral("Anlagedatum"), QStringLiteral("Datum"), QStringLiteral("dd.mm.yyyy"), 80}});
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(model.rowCount(), 0);
         ds.open();
@@ -878,9 +954,10 @@ private slots:
         ds.setSql(QStringLiteral("select * from Kundenstamm where Firma = 1"));
         ds.open();
         DataGrid grid;
-        grid.setDataset(&ds, {{QStringLiteral("Kunde"), QStringLiteral("Nr."), {}, 50},
-                              {QStringLiteral("Name_KU"), QStringLiteral("Name"), {}, 160},
-                              {QStringLiteral("Umsatz"), QStringLiteral("Umsatz"), QStringLiteral(",0.00;-,0.00"), 90}});
+        grid.setDataset(
+            &ds, {{QStringLiteral("Kunde"), QStringLiteral("Nr."), {}, 50},
+                  {QStringLiteral("Name_KU"), QStringLiteral("Name"), {}, 160},
+                  {QStringLiteral("Umsatz"), QStringLiteral("Umsatz"), QStringLiteral(",0.00;-,0.00"), 90}});
         grid.resize(340, 220);
         grid.show();
         QVERIFY(QTest::qWaitForWindowExposed(&grid));
@@ -987,7 +1064,8 @@ private slots:
         new CheckBoxBinding(&ds, QStringLiteral("Sichtbar"), &sichtbar);
         new MemoBinding(&ds, QStringLiteral("Anmerkung"), &memo);
         auto *bGruppe = new ComboBoxBinding(&ds, QStringLiteral("Kundengruppe"), &gruppe);
-        bGruppe->setValueList({{QStringLiteral("Eins"), 1}, {QStringLiteral("Zwei"), 2}, {QStringLiteral("Drei"), 3}});
+        bGruppe->setValueList(
+            {{QStringLiteral("Eins"), 1}, {QStringLiteral("Zwei"), 2}, {QStringLiteral("Drei"), 3}});
         QCOMPARE(name.text(), QString());
         ds.open();
         QCOMPARE(name.text(), QStringLiteral("Müller GmbH"));
@@ -1022,7 +1100,8 @@ private slots:
         QCOMPARE(ds.asInteger(QStringLiteral("Sichtbar")), 0);
         ds.post();
         QSqlQuery q(m_db);
-        execQuery(q, QStringLiteral("select Name_KU, Umsatz, Anmerkung, Sichtbar from Kundenstamm where Firma = 1 and Kunde = 2"));
+        execQuery(q, QStringLiteral("select Name_KU, Umsatz, Anmerkung, Sichtbar from Kundenstamm where "
+                                    "Firma = 1 and Kunde = 2"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("Mayer & Söhne KG"));
         QCOMPARE(q.value(1).toDouble(), -3.75);
@@ -1081,7 +1160,8 @@ private slots:
         emit such->activated(1); // what choosing from the list does
         QCOMPARE(ds.asString(QStringLiteral("Suchbegriff")), QStringLiteral("Beta"));
         ds.post();
-        QCOMPARE(scalar(QStringLiteral("select Suchbegriff from Kundenstamm where Firma = 1 and Kunde = 1")).toString(),
+        QCOMPARE(scalar(QStringLiteral("select Suchbegriff from Kundenstamm where Firma = 1 and Kunde = 1"))
+                     .toString(),
                  QStringLiteral("Beta"));
         // a NULL date shows blank and stays NULL
         ds.setRecNo(2);
@@ -1089,7 +1169,8 @@ private slots:
         ds.setValue(QStringLiteral("Anlagedatum"), QVariant());
         QCOMPARE(datum->text().trimmed(), QString());
         ds.post();
-        QVERIFY(scalar(QStringLiteral("select Anlagedatum from Kundenstamm where Firma = 1 and Kunde = 2")).isNull());
+        QVERIFY(scalar(QStringLiteral("select Anlagedatum from Kundenstamm where Firma = 1 and Kunde = 2"))
+                    .isNull());
     }
 };
 

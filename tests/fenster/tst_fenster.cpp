@@ -58,7 +58,8 @@ struct Programm : TestHauptfenster {
 
     void sprache(int index)
     {
-        auto *knopf = m->rg_sprache->findChild<QAbstractButton *>(QStringLiteral("rg_sprache_item%1").arg(index));
+        auto *knopf =
+            m->rg_sprache->findChild<QAbstractButton *>(QStringLiteral("rg_sprache_item%1").arg(index));
         QVERIFY(knopf);
         m->pc_main->setCurrentWidget(m->ts_einstellungen);
         QApplication::processEvents();
@@ -96,8 +97,10 @@ QStringList abgeschnitten(QWidget *fenster)
 {
     QStringList out;
     auto melden = [&out, fenster](const QWidget *w, const QString &text, int braucht, int hat) {
-        out << QStringLiteral("%1/%2 \"%3\": needs %4 px, has %5").arg(fenster->objectName(), w->objectName(), text)
-                   .arg(braucht).arg(hat);
+        out << QStringLiteral("%1/%2 \"%3\": needs %4 px, has %5")
+                   .arg(fenster->objectName(), w->objectName(), text)
+                   .arg(braucht)
+                   .arg(hat);
     };
     for (QLabel *l : fenster->findChildren<QLabel *>()) {
         if (!sichtbar(l) || l->text().isEmpty() || Qt::mightBeRichText(l->text()) || !l->pixmap().isNull())
@@ -120,11 +123,13 @@ QStringList abgeschnitten(QWidget *fenster)
     for (QAbstractButton *b : fenster->findChildren<QAbstractButton *>()) {
         if (!sichtbar(b) || b->text().trimmed().isEmpty())
             continue;
-        if (!qobject_cast<QPushButton *>(b) && !qobject_cast<QCheckBox *>(b) && !qobject_cast<QRadioButton *>(b))
+        if (!qobject_cast<QPushButton *>(b) && !qobject_cast<QCheckBox *>(b)
+            && !qobject_cast<QRadioButton *>(b))
             continue;
         // the text plus what the style draws around it
-        const int braucht = b->sizeHint().width()
-                            - (qobject_cast<QPushButton *>(b) ? 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin) : 0);
+        const int braucht =
+            b->sizeHint().width()
+            - (qobject_cast<QPushButton *>(b) ? 2 * b->style()->pixelMetric(QStyle::PM_ButtonMargin) : 0);
         if (braucht > b->width())
             melden(b, b->text(), braucht, b->width());
     }
@@ -219,7 +224,8 @@ QStringList rueckwaerts(QWidget *bereich)
     for (int i = 1; i < kette.size(); ++i) {
         const QRect a = rechteck(kette[i - 1]), b = rechteck(kette[i]);
         const bool gleicheZeile = b.top() < a.bottom() && b.bottom() > a.top();
-        const bool zurueck = (gleicheZeile && b.right() <= a.left()) || (b.bottom() <= a.top() && b.left() < a.left());
+        const bool zurueck =
+            (gleicheZeile && b.right() <= a.left()) || (b.bottom() <= a.top() && b.left() < a.left());
         if (zurueck)
             out << QStringLiteral("%1 -> %2").arg(kette[i - 1]->objectName(), kette[i]->objectName());
     }
@@ -296,10 +302,12 @@ private slots:
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
         // the edit reached the file (the connections are closed: read it anew)
         {
-            QSqlDatabase pruef = openSqlCipher(QStringLiteral("pruef"), p.ordner.pfad(QStringLiteral("TORVANEXDB.mdb")),
-                                               QStringLiteral("plimvad"));
-            QCOMPARE(TestProgrammordner::wert(pruef, QStringLiteral("select Name_KU from Kundenstamm where Kunde = :k"),
-                                              {{QStringLiteral("k"), kunde}})
+            QSqlDatabase pruef =
+                openSqlCipher(QStringLiteral("pruef"), p.ordner.pfad(QStringLiteral("TORVANEXDB.mdb")),
+                              QStringLiteral("plimvad"));
+            QCOMPARE(TestProgrammordner::wert(
+                         pruef, QStringLiteral("select Name_KU from Kundenstamm where Kunde = :k"),
+                         {{QStringLiteral("k"), kunde}})
                          .toString(),
                      QStringLiteral("Neuer Name"));
             pruef.close();
@@ -316,8 +324,11 @@ private slots:
         Programm p({{QStringLiteral("Tfrm_kundenstammdaten/Left"), 4000},
                     {QStringLiteral("Tfrm_kundenstammdaten/Top"), 3000}});
         const QRect flaeche = QGuiApplication::primaryScreen()->availableGeometry();
-        QVERIFY2(innerhalb(p.m->frameGeometry(), flaeche),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(p.m->x()).arg(p.m->y()).arg(p.m->width()).arg(p.m->height())));
+        QVERIFY2(innerhalb(p.m->frameGeometry(), flaeche), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                          .arg(p.m->x())
+                                                                          .arg(p.m->y())
+                                                                          .arg(p.m->width())
+                                                                          .arg(p.m->height())));
         QVERIFY(p.m->minimumSizeHint().width() <= flaeche.width());
         QVERIFY(p.m->minimumSizeHint().height() <= flaeche.height());
         // the footer's buttons can be reached
@@ -329,12 +340,15 @@ private slots:
         QTest::mouseClick(p.m->btn_artikel, Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowExposed(Artikelfenster()));
         QVERIFY(innerhalb(Artikelfenster()->frameGeometry(), flaeche));
-        auto abstand = [&p] { return Artikelfenster()->frameGeometry().center() - p.m->frameGeometry().center(); };
+        auto abstand = [&p] {
+            return Artikelfenster()->frameGeometry().center() - p.m->frameGeometry().center();
+        };
         QTRY_VERIFY2(abstand().manhattanLength() <= 4,
-                 qPrintable(QStringLiteral("%1,%2 main %3 window %4 ")
-                                .arg(abstand().x())
-                                .arg(abstand().y())
-                                .arg(QDebug::toString(p.m->frameGeometry()), QDebug::toString(Artikelfenster()->frameGeometry()))));
+                     qPrintable(QStringLiteral("%1,%2 main %3 window %4 ")
+                                    .arg(abstand().x())
+                                    .arg(abstand().y())
+                                    .arg(QDebug::toString(p.m->frameGeometry()),
+                                         QDebug::toString(Artikelfenster()->frameGeometry()))));
         // saved far off: pulled back
         QTest::mouseClick(p.m->btn_kunden, Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowExposed(Kundenfenster()));
@@ -349,10 +363,14 @@ private slots:
         QTest::addColumn<int>("sprache");
         QTest::addColumn<QString>("ja");
         QTest::addColumn<QString>("rueckgaengig");
-        QTest::newRow("German") << 0 << "&Ja" << "&Rückgängig";
-        QTest::newRow("English") << 1 << "&Yes" << "&Undo";
-        QTest::newRow("French") << 2 << "&Oui" << "&Annuler";
-        QTest::newRow("Spanish") << 3 << "&Sí" << "&Deshacer";
+        QTest::newRow("German") << 0 << "&Ja"
+                                << "&Rückgängig";
+        QTest::newRow("English") << 1 << "&Yes"
+                                 << "&Undo";
+        QTest::newRow("French") << 2 << "&Oui"
+                                << "&Annuler";
+        QTest::newRow("Spanish") << 3 << "&Sí"
+                                 << "&Deshacer";
     }
     void qtTextsFollowTheLanguage()
     {
@@ -389,7 +407,8 @@ private slots:
         // the capture with positions, so its grid and footer show as in use
         p.m->pc_main->setCurrentWidget(p.m->ts_erfassung);
         fehler << abgeschnittenAufAllenSeiten(p.m);
-        for (QWidget *w : {static_cast<QWidget *>(Kundenfenster()), static_cast<QWidget *>(Artikelfenster())}) {
+        for (QWidget *w :
+             {static_cast<QWidget *>(Kundenfenster()), static_cast<QWidget *>(Artikelfenster())}) {
             p.zeigen(w);
             if (auto *b = w->findChild<QPushButton *>(QStringLiteral("btn_uebergeben")))
                 b->setVisible(true);
@@ -426,7 +445,8 @@ private slots:
         QApplication::processEvents();
         fehler << rueckwaerts(p.m->ts_erfassung);
         fehler << rueckwaerts(p.m->findChild<QWidget *>(QStringLiteral("pnl_fuss_main")));
-        for (QWidget *w : {static_cast<QWidget *>(Kundenfenster()), static_cast<QWidget *>(Artikelfenster())}) {
+        for (QWidget *w :
+             {static_cast<QWidget *>(Kundenfenster()), static_cast<QWidget *>(Artikelfenster())}) {
             p.zeigen(w);
             for (QTabWidget *t : w->findChildren<QTabWidget *>()) {
                 for (int i = 0; i < t->count(); ++i) {
@@ -495,7 +515,8 @@ private slots:
         }
         QVERIFY(dialoge.shown.isEmpty());
         const TRechnungssummen s = e->Summen();
-        QVERIFY2(vorher.contains(formatFloat(s.gesamt, QStringLiteral(",0.00;-,0.00")) + QLatin1Char(' ') + Waehrung),
+        QVERIFY2(vorher.contains(formatFloat(s.gesamt, QStringLiteral(",0.00;-,0.00")) + QLatin1Char(' ')
+                                 + Waehrung),
                  qPrintable(vorher));
         QCOMPARE(vorher.contains(MwStKuerzel + QStringLiteral(" A")), mwst);
 
@@ -517,7 +538,8 @@ private slots:
         QVERIFY(pdftotext.waitForFinished(30000));
         const QString text = QString::fromUtf8(pdftotext.readAllStandardOutput());
         const QString format = QStringLiteral(",0.00;-,0.00");
-        QVERIFY2(text.contains(formatFloat(s.gesamt, format)), qPrintable(formatFloat(s.gesamt, format) + text));
+        QVERIFY2(text.contains(formatFloat(s.gesamt, format)),
+                 qPrintable(formatFloat(s.gesamt, format) + text));
         for (int c = 0; c < 4; ++c)
             if (mwst && s.klasse[size_t(c)] != 0)
                 QVERIFY2(text.contains(formatFloat(s.mwst[size_t(c)], format)), qPrintable(text));
@@ -563,9 +585,10 @@ private slots:
         QTest::keyClick(e->ed_artikel_re, Qt::Key_Tab);
         QTRY_VERIFY(e->ed_menge_re->hasFocus());
         QTest::keyClick(e->ed_menge_re, Qt::Key_Tab);
-        const int nummer = TestProgrammordner::wert(dm_datenbank->Datenbank_Verbindung.db(),
-                                                    QStringLiteral("select max(Rechnung_nr) from Artikelpositionen"))
-                               .toInt();
+        const int nummer =
+            TestProgrammordner::wert(dm_datenbank->Datenbank_Verbindung.db(),
+                                     QStringLiteral("select max(Rechnung_nr) from Artikelpositionen"))
+                .toInt();
         QVERIFY(p.m->lbl_status->text().isEmpty());
         QTest::mouseClick(email ? e->btn_rechnung_mailen : e->btn_rechnungdrucken, Qt::LeftButton);
         QTRY_VERIFY(!e->pnl_details_re->isEnabled());

@@ -60,8 +60,8 @@ struct Einhaengen {
     Einhaengen(const QString &z, const QString &optionen) : ziel(z)
     {
         QProcess p;
-        p.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"), optionen,
-                                          QStringLiteral("tvx-test"), z});
+        p.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          optionen, QStringLiteral("tvx-test"), z});
         ok = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
     ~Einhaengen()
@@ -140,12 +140,16 @@ struct Programm {
         setProgrammordner(QString());
     }
 
-    QVariant haupt(const QString &sql) const { return TestProgrammordner::wert(dm.Datenbank_Verbindung.db(), sql); }
+    QVariant haupt(const QString &sql) const
+    {
+        return TestProgrammordner::wert(dm.Datenbank_Verbindung.db(), sql);
+    }
     int positionen() const { return haupt("select count(*) from Artikelpositionen").toInt(); }
     int protokoll(const QString &text) const
     {
         return TestProgrammordner::wert(dm.Datenbank_Verbindung.db(),
-                                        "select count(*) from Protokoll where Aufzeichnung = :t", {{"t", text}})
+                                        "select count(*) from Protokoll where Aufzeichnung = :t",
+                                        {{"t", text}})
             .toInt();
     }
 
@@ -229,7 +233,8 @@ private slots:
         Dataset r;
         r.setDatabase(p.dm.Datenbank_Verbindung.db());
         r.setSql(QStringLiteral("select * from Artikelpositionen where Firma = 1 and Periode_re = 20120101 "
-                                "and Rechnung_nr = %1 order by Position_X").arg(nummer));
+                                "and Rechnung_nr = %1 order by Position_X")
+                     .arg(nummer));
         r.open();
         QCOMPARE(r.recordCount(), 2);
         const QDateTime maerz(QDate(2024, 3, 15), QTime(0, 0));
@@ -370,16 +375,19 @@ private slots:
         } freigabe{halter, freigeben};
         if (fall == QLatin1String("voll") || fall == QLatin1String("nurlesen")) {
             mount = std::make_unique<Einhaengen>(p.ordner.pfad(QStringLiteral("EMAILS")),
-                                                 fall == QLatin1String("voll") ? QStringLiteral("size=64k,mode=0700")
-                                                                               : QStringLiteral("ro,size=64k"));
+                                                 fall == QLatin1String("voll")
+                                                     ? QStringLiteral("size=64k,mode=0700")
+                                                     : QStringLiteral("ro,size=64k"));
             if (!mount->ok)
                 QSKIP("mounting a small file system needs root");
             if (fall == QLatin1String("voll"))
                 mount->fuellen();
         }
-        if (fall == QLatin1String("voll") || fall == QLatin1String("nurlesen") || fall == QLatin1String("gesperrt")) {
+        if (fall == QLatin1String("voll") || fall == QLatin1String("nurlesen")
+            || fall == QLatin1String("gesperrt")) {
             execSql(p.dm.Datenbank_Verbindung.db(),
-                    QStringLiteral("update Kundenstamm set EMail1 = 'kunde@example.org' where Firma = 1 and Kunde = 1"));
+                    QStringLiteral(
+                        "update Kundenstamm set EMail1 = 'kunde@example.org' where Firma = 1 and Kunde = 1"));
             mail = std::make_unique<Mailaufnahme>();
             knopf = p.e->btn_rechnung_mailen;
         }
@@ -389,7 +397,8 @@ private slots:
             auto bereit = gesperrt.get_future();
             halter = std::thread([&, datei = p.ordner.hauptDatei()] {
                 {
-                    QSqlDatabase db = openSqlCipher(QStringLiteral("halter"), datei, QStringLiteral("plimvad"));
+                    QSqlDatabase db =
+                        openSqlCipher(QStringLiteral("halter"), datei, QStringLiteral("plimvad"));
                     QSqlQuery q(db);
                     q.exec(QStringLiteral("BEGIN EXCLUSIVE"));
                     gesperrt.set_value();
@@ -404,9 +413,11 @@ private slots:
         } else if (fall == QLatin1String("drucker"))
             p.f->einstellungenAendern([](TEinstellungen &e) { e.drucker = QStringLiteral("GIBT_ES_NICHT"); });
         else if (fall == QLatin1String("artikel"))
-            execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("delete from Artikelstamm where Artikel = 'H200'"));
+            execSql(p.dm.Datenbank_Verbindung.db(),
+                    QStringLiteral("delete from Artikelstamm where Artikel = 'H200'"));
         else if (fall == QLatin1String("kunde"))
-            execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("delete from Kundenstamm where Firma = 1 and Kunde = 1"));
+            execSql(p.dm.Datenbank_Verbindung.db(),
+                    QStringLiteral("delete from Kundenstamm where Firma = 1 and Kunde = 1"));
         else if (!mail)
             knopf = p.e->btn_rechnung_mailen;
         d.clear();
@@ -446,7 +457,8 @@ private slots:
             // filing an existing invoice on the full disk fails as loudly, and leaves no file
             p.f->ed_pdf_ablage_faktura->setText(p.ordner.pfad(QStringLiteral("EMAILS")));
             QVERIFY_THROWS_EXCEPTION(TvxError, PdfErzeugen(p.f->einstellungen(), 1, 20120101, 1));
-            const QStringList rest = QDir(p.ordner.pfad(QStringLiteral("EMAILS"))).entryList(QDir::Files | QDir::Hidden);
+            const QStringList rest =
+                QDir(p.ordner.pfad(QStringLiteral("EMAILS"))).entryList(QDir::Files | QDir::Hidden);
             QVERIFY2(rest.isEmpty(), qPrintable(rest.join(' ')));
         }
     }
@@ -475,7 +487,10 @@ private slots:
             ablauf << QStringLiteral("ausgeben %1 %2 %3 %4").arg(firma).arg(periode).arg(nr).arg(email);
             // the document sees the rows of the open transaction
             ablauf << p.haupt(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = %1 "
-                                             "and Periode_re = %2").arg(nr).arg(periode)).toString();
+                                             "and Periode_re = %2")
+                                  .arg(nr)
+                                  .arg(periode))
+                          .toString();
             TAusgabeFolge f;
             f.erzeugt = true;
             f.zustellen = [&, nr] {
@@ -513,21 +528,24 @@ private slots:
         ablauf.clear();
         scheitern = QStringLiteral("mailen");
         Programm::klick(p.e->btn_rechnung_mailen);
-        const QString gemeldet = txt("zu_2").arg(QString::number(nummer), QStringLiteral("Mailprogramm nicht erreichbar"))
-                                 + QLatin1Char('\n') + txt("zu_9");
+        const QString gemeldet =
+            txt("zu_2").arg(QString::number(nummer), QStringLiteral("Mailprogramm nicht erreichbar"))
+            + QLatin1Char('\n') + txt("zu_9");
         QCOMPARE(d.texts(), QStringList{gemeldet});
         QCOMPARE(p.protokoll(gemeldet.left(150)), 1);
         QCOMPARE(p.positionen(), vorher + 2);
         QCOMPARE(p.naechsteNummer(), nummer + 1);
         QVERIFY(p.e->pnl_kopf_re->isEnabled());
-        QCOMPARE(ablauf, (QStringList{QStringLiteral("leeren"), QStringLiteral("ausgeben 1 20120101 %1 1").arg(nummer),
-                                      QStringLiteral("2"), QStringLiteral("pruefen"), QStringLiteral("zustellen 0"),
-                                      QStringLiteral("mailen")}));
+        QCOMPARE(ablauf, (QStringList{QStringLiteral("leeren"),
+                                      QStringLiteral("ausgeben 1 20120101 %1 1").arg(nummer),
+                                      QStringLiteral("2"), QStringLiteral("pruefen"),
+                                      QStringLiteral("zustellen 0"), QStringLiteral("mailen")}));
         QCOMPARE(mail.firma, 1);
         QCOMPARE(mail.kunde, 1);
         QCOMPARE(mail.betreff, QStringLiteral("Ihre Rechnung"));
         QCOMPARE(mail.dateien, QStringList{QStringLiteral("/tmp/RechnungNr_%1.pdf").arg(nummer)});
-        QCOMPARE(mail.text, p.f->me_body_re->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n")));
+        QCOMPARE(mail.text,
+                 p.f->me_body_re->toPlainText().split(QLatin1Char('\n')).join(QStringLiteral("\r\n")));
 
         // and without a failure, nothing to say
         d.clear();
@@ -548,27 +566,36 @@ private slots:
         const int nummer = p.naechsteNummer();
         // a leftover of this session from an earlier run is cleared first;
         // another session's rows stay untouched
-        execSql(p.dm.Datenbank_Verbindung.db(), 
-            QStringLiteral("insert into ArtikelpositionenVorschau (ID_Artikelpositionen, Firma, Periode_re, Rechnung_nr, "
-                           "Status, BenutzerSession, Artikel) values (900, 1, 20120101, %1, -1, '%2', 'H200'), "
-                           "(901, 1, 20120101, %1, -1, '999999999999999', 'H200')")
-                .arg(nummer).arg(SessionKennung));
+        execSql(p.dm.Datenbank_Verbindung.db(),
+                QStringLiteral(
+                    "insert into ArtikelpositionenVorschau (ID_Artikelpositionen, Firma, Periode_re, "
+                    "Rechnung_nr, "
+                    "Status, BenutzerSession, Artikel) values (900, 1, 20120101, %1, -1, '%2', 'H200'), "
+                    "(901, 1, 20120101, %1, -1, '999999999999999', 'H200')")
+                    .arg(nummer)
+                    .arg(SessionKennung));
         p.dreiPositionen();
         QStringList waehrend;
         int seiten = 0;
         p.vorschau->anzeigen = [&](std::shared_ptr<const rpt::ReportDocument> doc) {
             seiten = doc->pageCount();
-            waehrend << p.haupt(QStringLiteral("select group_concat(Position_X || ':' || Artikel || ':' || Status || ':' "
-                                               "|| Rechnung_nr, ',') from (select * from ArtikelpositionenVorschau "
-                                               "where BenutzerSession = '%1' order by Position_X)").arg(SessionKennung))
+            waehrend << p.haupt(
+                             QStringLiteral(
+                                 "select group_concat(Position_X || ':' || Artikel || ':' || Status || ':' "
+                                 "|| Rechnung_nr, ',') from (select * from ArtikelpositionenVorschau "
+                                 "where BenutzerSession = '%1' order by Position_X)")
+                                 .arg(SessionKennung))
                             .toString();
         };
         Programm::klick(p.e->btn_re_vorschau);
         QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
         QCOMPARE(seiten, 1);
         QCOMPARE(waehrend, QStringList{QStringLiteral("1:H200:-1:%1,3:IT300:-1:%1").arg(nummer)});
-        QCOMPARE(p.haupt(QStringLiteral("select count(*) from ArtikelpositionenVorschau where BenutzerSession = '%1'")
-                             .arg(SessionKennung)).toInt(), 0);
+        QCOMPARE(p.haupt(QStringLiteral(
+                             "select count(*) from ArtikelpositionenVorschau where BenutzerSession = '%1'")
+                             .arg(SessionKennung))
+                     .toInt(),
+                 0);
         QCOMPARE(p.haupt("select count(*) from ArtikelpositionenVorschau").toInt(), 1);
         QCOMPARE(p.positionen(), vorher);
         QCOMPARE(p.naechsteNummer(), nummer);
@@ -585,11 +612,12 @@ private slots:
     {
         QTest::addColumn<QString>("anweisung");
         QTest::addColumn<QString>("fehler");
-        QTest::newRow("case differs") << "update Artikelstamm set Artikel = 'h200' where Artikel = 'H200'" << QString();
+        QTest::newRow("case differs")
+            << "update Artikelstamm set Artikel = 'h200' where Artikel = 'H200'" << QString();
         QTest::newRow("two missing") << "delete from Artikelstamm where Artikel in ('H200', 'IT300')"
                                      << txt("ex_5") + QStringLiteral("H200");
-        QTest::newRow("last missing") << "delete from Artikelstamm where Artikel = 'IT300'"
-                                      << txt("ex_5") + QStringLiteral("IT300");
+        QTest::newRow("last missing")
+            << "delete from Artikelstamm where Artikel = 'IT300'" << txt("ex_5") + QStringLiteral("IT300");
     }
     void articlesCheckedAtOnce()
     {
@@ -605,7 +633,9 @@ private slots:
         execSql(p.dm.Datenbank_Verbindung.db(), anweisung);
         d.clear();
         TAusstellung ohneDruck; // the rows are the point here, not the job
-        ohneDruck.rechnungAusgeben = [](const TEinstellungen &, int, int, int, bool) { return TAusgabeFolge{true, {}}; };
+        ohneDruck.rechnungAusgeben = [](const TEinstellungen &, int, int, int, bool) {
+            return TAusgabeFolge{true, {}};
+        };
         try {
             btn_rechnungdruckenClick(*p.e, p.e->btn_rechnungdrucken, ohneDruck);
         } catch (const EAbort &) {
@@ -626,7 +656,8 @@ private slots:
         ScopedScriptedDialogs d;
         Programm p;
         p.dreiPositionen();
-        execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("delete from Artikelstamm where Artikel = 'H200'"));
+        execSql(p.dm.Datenbank_Verbindung.db(),
+                QStringLiteral("delete from Artikelstamm where Artikel = 'H200'"));
         bool gezeigt = false;
         p.vorschau->anzeigen = [&](std::shared_ptr<const rpt::ReportDocument>) { gezeigt = true; };
         d.clear();
@@ -645,8 +676,10 @@ private slots:
     {
         ScopedScriptedDialogs d;
         Programm p;
-        execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("update Artikelstamm set Preis1 = 10.12, MWST = 1 where Artikel = 'IT300'"));
-        execSql(p.dm.Datenbank_Verbindung.db(), QStringLiteral("update Kundenstamm set MWST = 1 where Kunde = 1"));
+        execSql(p.dm.Datenbank_Verbindung.db(),
+                QStringLiteral("update Artikelstamm set Preis1 = 10.12, MWST = 1 where Artikel = 'IT300'"));
+        execSql(p.dm.Datenbank_Verbindung.db(),
+                QStringLiteral("update Kundenstamm set MWST = 1 where Kunde = 1"));
         p.f->cb_rappenrundung->setChecked(true);
         p.f->ed_mwst_a->setText(QStringLiteral("20"));
         p.erfassen();
@@ -674,7 +707,8 @@ private slots:
         QCOMPARE(p.vorschau->summen().mwst[0], 2.00);
         QCOMPARE(p.vorschau->summen().gesamt, 12.10);
         const QString text = pdfText(datei);
-        QVERIFY2(text.contains(QLatin1String("2,00")) && text.contains(QLatin1String("12,10")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("2,00")) && text.contains(QLatin1String("12,10")),
+                 qPrintable(text));
         QVERIFY(!text.contains(QLatin1String("2,02")));
 
         // the printed side needs the scheduler; the preview side above did not
@@ -684,10 +718,17 @@ private slots:
         QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
         QCOMPARE(p.rechnungen->bericht.summen().mwst[0], p.vorschau->summen().mwst[0]);
         QCOMPARE(p.rechnungen->bericht.summen().gesamt, p.vorschau->summen().gesamt);
-        QCOMPARE(p.haupt(QStringLiteral("select Rechnungsbetrag from Artikelpositionen where Rechnung_nr = %1 "
-                                        "and Periode_re = 20120101").arg(nummer)).toDouble(), 12.10);
+        QCOMPARE(
+            p.haupt(QStringLiteral("select Rechnungsbetrag from Artikelpositionen where Rechnung_nr = %1 "
+                                   "and Periode_re = 20120101")
+                        .arg(nummer))
+                .toDouble(),
+            12.10);
         QCOMPARE(p.haupt(QStringLiteral("select MWSTABetrag_O from Artikelpositionen where Rechnung_nr = %1 "
-                                        "and Periode_re = 20120101").arg(nummer)).toDouble(), 2.00);
+                                        "and Periode_re = 20120101")
+                             .arg(nummer))
+                     .toDouble(),
+                 2.00);
     }
 };
 

@@ -31,7 +31,8 @@ QString pdfText(const QString &datei)
 
 int nummerAusName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^(?:RechnungNr_|InvoiceNr_|\\d+.*?)(\\d+)(?:_w)?\\.pdf$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(?:RechnungNr_|InvoiceNr_|\\d+.*?)(\\d+)(?:_w)?\\.pdf$"));
     const auto m = re.match(name);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
@@ -55,11 +56,16 @@ private slots:
         TestProgrammordner p(TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen);
         int ersteNummer = 0;
         {
-            QSqlDatabase db = openSqlCipher(QStringLiteral("vorbereiten"), p.hauptDatei(), Datenbank::Passwort);
-            execSql(db, QStringLiteral("update Kundenstamm set EMail1 = 'kunde@example.org' where Kunde = 1"));
-            ersteNummer = TestProgrammordner::wert(db, QStringLiteral("select max(Rechnung_nr) from Artikelpositionen "
-                                                                      "where Periode_re = %1").arg(kPeriode))
-                              .toInt() + 1;
+            QSqlDatabase db =
+                openSqlCipher(QStringLiteral("vorbereiten"), p.hauptDatei(), Datenbank::Passwort);
+            execSql(db,
+                    QStringLiteral("update Kundenstamm set EMail1 = 'kunde@example.org' where Kunde = 1"));
+            ersteNummer =
+                TestProgrammordner::wert(db, QStringLiteral("select max(Rechnung_nr) from Artikelpositionen "
+                                                            "where Periode_re = %1")
+                                                 .arg(kPeriode))
+                    .toInt()
+                + 1;
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("vorbereiten"));
@@ -103,24 +109,29 @@ private slots:
             arbeiter.start(QStringLiteral(TVX_KILLARBEITER), {p.ordner(), skript});
             QVERIFY(arbeiter.waitForStarted());
             const int ms = 1500 + int(zufall.bounded(3500));
-            QVERIFY2(!arbeiter.waitForFinished(ms), qPrintable(QStringLiteral("worker ended by itself, status %1")
-                                                                   .arg(arbeiter.exitCode())));
+            QVERIFY2(
+                !arbeiter.waitForFinished(ms),
+                qPrintable(QStringLiteral("worker ended by itself, status %1").arg(arbeiter.exitCode())));
             arbeiter.kill();
             arbeiter.waitForFinished(10000);
-            ausgestellt += QString::fromUtf8(arbeiter.readAllStandardOutput()).count(QStringLiteral("issued"));
+            ausgestellt +=
+                QString::fromUtf8(arbeiter.readAllStandardOutput()).count(QStringLiteral("issued"));
         }
 
         // what the database holds: every new invoice complete, with its one position
         QSet<int> gespeichert;
         {
             QSqlDatabase db = openSqlCipher(QStringLiteral("pruefen"), p.hauptDatei(), Datenbank::Passwort);
-            QCOMPARE(TestProgrammordner::wert(db, QStringLiteral("pragma integrity_check")).toString(), QStringLiteral("ok"));
+            QCOMPARE(TestProgrammordner::wert(db, QStringLiteral("pragma integrity_check")).toString(),
+                     QStringLiteral("ok"));
             {
                 QSqlQuery q(db);
-                QVERIFY(q.exec(QStringLiteral("select Rechnung_nr, count(*) from Artikelpositionen where Periode_re = %1 "
-                                              "and Rechnung_nr >= %2 group by Rechnung_nr")
-                                   .arg(kPeriode)
-                                   .arg(ersteNummer)));
+                QVERIFY(
+                    q.exec(QStringLiteral(
+                               "select Rechnung_nr, count(*) from Artikelpositionen where Periode_re = %1 "
+                               "and Rechnung_nr >= %2 group by Rechnung_nr")
+                               .arg(kPeriode)
+                               .arg(ersteNummer)));
                 while (q.next()) {
                     QCOMPARE(q.value(1).toInt(), 1);
                     gespeichert << q.value(0).toInt();

@@ -27,38 +27,88 @@ void TstIni::rules_data()
     QTest::addColumn<QString>("expected");
     const QString none = QStringLiteral("<none>");
 
-    QTest::newRow("trimmed") << QByteArray("[S]\r\n  k  =   value  \r\n") << "S" << "k" << "value";
-    QTest::newRow("tabs trimmed") << QByteArray("[S]\nk=\tv\t\n") << "S" << "k" << "v";
-    QTest::newRow("double quotes") << QByteArray("[S]\nk=\" a b \"\n") << "S" << "k" << " a b ";
-    QTest::newRow("single quotes") << QByteArray("[S]\nk='Hilfe'\n") << "S" << "k" << "Hilfe";
-    QTest::newRow("quotes after trim") << QByteArray("[S]\nk=  \"x\"  \n") << "S" << "k" << "x";
-    QTest::newRow("only one pair") << QByteArray("[S]\nk=\"\"x\"\"\n") << "S" << "k" << "\"x\"";
-    QTest::newRow("unmatched quotes") << QByteArray("[S]\nk=\"x'\n") << "S" << "k" << "\"x'";
-    QTest::newRow("lone quote") << QByteArray("[S]\nk=\"\n") << "S" << "k" << "\"";
-    QTest::newRow("quote inside") << QByteArray("[S]\nk=erstellen'\n") << "S" << "k" << "erstellen'";
-    QTest::newRow("key case") << QByteArray("[S]\nBtn_Hilfe_CAPTION=Hilfe\n") << "S" << "btn_hilfe_caption" << "Hilfe";
-    QTest::newRow("section case") << QByteArray("[mAiN]\nk=v\n") << "MAIN" << "k" << "v";
-    QTest::newRow("section blanks") << QByteArray("[ Main ]\nk=v\n") << "Main" << "k" << "v";
-    QTest::newRow("first key wins") << QByteArray("[S]\nk=1\nK=2\n") << "S" << "k" << "1";
-    QTest::newRow("repeated section merges") << QByteArray("[S]\na=1\n[T]\n[s]\na=2\nb=3\n") << "S" << "b" << "3";
-    QTest::newRow("repeated section first wins") << QByteArray("[S]\na=1\n[s]\na=2\n") << "S" << "a" << "1";
-    QTest::newRow("equals in value") << QByteArray("[S]\nk=a=b\n") << "S" << "k" << "a=b";
-    QTest::newRow("empty value") << QByteArray("[S]\nk=\n") << "S" << "k" << "";
-    QTest::newRow("garbage skipped") << QByteArray("[S]\ngarbage\n=nokey\n\x01\x02\nk=v\n") << "S" << "k" << "v";
-    QTest::newRow("comment") << QByteArray("[S]\n;k=commented\n") << "S" << ";k" << none;
-    QTest::newRow("before first section") << QByteArray("k=v\n[S]\n") << "S" << "k" << none;
-    QTest::newRow("other section") << QByteArray("[S]\nk=v\n[T]\n") << "T" << "k" << none;
-    QTest::newRow("broken header keeps section") << QByteArray("[S]\n[broken\nk=v\n") << "S" << "k" << "v";
-    QTest::newRow("lone CR") << QByteArray("[S]\rk=v\rj=w") << "S" << "j" << "w";
-    QTest::newRow("no final newline") << QByteArray("[S]\nk=v") << "S" << "k" << "v";
-    QTest::newRow("cp1252") << QByteArray("[S]\nk=\xfc\xe4\xf6\xdf\xc4\xd6\xdc \x80 \xe9\xe8\xe7\xf1\xbf\xa1\n")
-                            << "S" << "k" << QString::fromUtf8("üäößÄÖÜ € éèçñ¿¡");
-    QTest::newRow("cp1252 key") << QByteArray("[\xdc" "bersicht]\nk=v\n") << QString::fromUtf8("übersicht") << "k" << "v";
-    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF[S]\nk=\xc3\xbc\xe2\x82\xac\n") << "S" << "k"
-                               << QString::fromUtf8("ü€");
+    QTest::newRow("trimmed") << QByteArray("[S]\r\n  k  =   value  \r\n") << "S"
+                             << "k"
+                             << "value";
+    QTest::newRow("tabs trimmed") << QByteArray("[S]\nk=\tv\t\n") << "S"
+                                  << "k"
+                                  << "v";
+    QTest::newRow("double quotes") << QByteArray("[S]\nk=\" a b \"\n") << "S"
+                                   << "k"
+                                   << " a b ";
+    QTest::newRow("single quotes") << QByteArray("[S]\nk='Hilfe'\n") << "S"
+                                   << "k"
+                                   << "Hilfe";
+    QTest::newRow("quotes after trim") << QByteArray("[S]\nk=  \"x\"  \n") << "S"
+                                       << "k"
+                                       << "x";
+    QTest::newRow("only one pair") << QByteArray("[S]\nk=\"\"x\"\"\n") << "S"
+                                   << "k"
+                                   << "\"x\"";
+    QTest::newRow("unmatched quotes") << QByteArray("[S]\nk=\"x'\n") << "S"
+                                      << "k"
+                                      << "\"x'";
+    QTest::newRow("lone quote") << QByteArray("[S]\nk=\"\n") << "S"
+                                << "k"
+                                << "\"";
+    QTest::newRow("quote inside") << QByteArray("[S]\nk=erstellen'\n") << "S"
+                                  << "k"
+                                  << "erstellen'";
+    QTest::newRow("key case") << QByteArray("[S]\nBtn_Hilfe_CAPTION=Hilfe\n") << "S"
+                              << "btn_hilfe_caption"
+                              << "Hilfe";
+    QTest::newRow("section case") << QByteArray("[mAiN]\nk=v\n") << "MAIN"
+                                  << "k"
+                                  << "v";
+    QTest::newRow("section blanks") << QByteArray("[ Main ]\nk=v\n") << "Main"
+                                    << "k"
+                                    << "v";
+    QTest::newRow("first key wins") << QByteArray("[S]\nk=1\nK=2\n") << "S"
+                                    << "k"
+                                    << "1";
+    QTest::newRow("repeated section merges") << QByteArray("[S]\na=1\n[T]\n[s]\na=2\nb=3\n") << "S"
+                                             << "b"
+                                             << "3";
+    QTest::newRow("repeated section first wins") << QByteArray("[S]\na=1\n[s]\na=2\n") << "S"
+                                                 << "a"
+                                                 << "1";
+    QTest::newRow("equals in value") << QByteArray("[S]\nk=a=b\n") << "S"
+                                     << "k"
+                                     << "a=b";
+    QTest::newRow("empty value") << QByteArray("[S]\nk=\n") << "S"
+                                 << "k"
+                                 << "";
+    QTest::newRow("garbage skipped") << QByteArray("[S]\ngarbage\n=nokey\n\x01\x02\nk=v\n") << "S"
+                                     << "k"
+                                     << "v";
+    QTest::newRow("comment") << QByteArray("[S]\n;k=commented\n") << "S"
+                             << ";k" << none;
+    QTest::newRow("before first section") << QByteArray("k=v\n[S]\n") << "S"
+                                          << "k" << none;
+    QTest::newRow("other section") << QByteArray("[S]\nk=v\n[T]\n") << "T"
+                                   << "k" << none;
+    QTest::newRow("broken header keeps section") << QByteArray("[S]\n[broken\nk=v\n") << "S"
+                                                 << "k"
+                                                 << "v";
+    QTest::newRow("lone CR") << QByteArray("[S]\rk=v\rj=w") << "S"
+                             << "j"
+                             << "w";
+    QTest::newRow("no final newline") << QByteArray("[S]\nk=v") << "S"
+                                      << "k"
+                                      << "v";
+    QTest::newRow("cp1252") << QByteArray(
+        "[S]\nk=\xfc\xe4\xf6\xdf\xc4\xd6\xdc \x80 \xe9\xe8\xe7\xf1\xbf\xa1\n")
+                            << "S"
+                            << "k" << QString::fromUtf8("üäößÄÖÜ € éèçñ¿¡");
+    QTest::newRow("cp1252 key") << QByteArray("[\xdc"
+                                              "bersicht]\nk=v\n")
+                                << QString::fromUtf8("übersicht") << "k"
+                                << "v";
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF[S]\nk=\xc3\xbc\xe2\x82\xac\n") << "S"
+                               << "k" << QString::fromUtf8("ü€");
     static const char utf16[] = "\xFF\xFE[\0S\0]\0\n\0k\0=\0\xFC\0\n\0";
-    QTest::newRow("utf-16 bom") << QByteArray(utf16, sizeof utf16 - 1) << "S" << "k"
-                                << QString::fromUtf8("ü");
+    QTest::newRow("utf-16 bom") << QByteArray(utf16, sizeof utf16 - 1) << "S"
+                                << "k" << QString::fromUtf8("ü");
 }
 
 void TstIni::rules()
@@ -90,7 +140,8 @@ void TstIni::missingFileIsEmpty()
     f.write("[Main]\nbtn_hilfe_Caption=Help\n");
     f.close();
     const IniFile ini = IniFile::load(f.fileName());
-    QCOMPARE(ini.readString(QStringLiteral("main"), QStringLiteral("BTN_HILFE_CAPTION")), QStringLiteral("Help"));
+    QCOMPARE(ini.readString(QStringLiteral("main"), QStringLiteral("BTN_HILFE_CAPTION")),
+             QStringLiteral("Help"));
     QCOMPARE(ini.sections(), QStringList{QStringLiteral("Main")});
 }
 
@@ -103,8 +154,8 @@ void TstIni::stringList_data()
     QTest::newRow("two") << QByteArray("Count=2\nItem0=Alle Rechnungen\nItem1=j\xfcnger\n")
                          << QStringList{"Alle Rechnungen", QString::fromUtf8("jünger")};
     QTest::newRow("one") << QByteArray("Count=1\nItem0=Nur eine\nItem1=zwei\n") << QStringList{"Nur eine"};
-    QTest::newRow("items as they are") << QByteArray("Count=2\nItem0= a \nItem1=\"q\"\n")
-                                       << QStringList{" a ", "\"q\""};
+    QTest::newRow("items as they are")
+        << QByteArray("Count=2\nItem0= a \nItem1=\"q\"\n") << QStringList{" a ", "\"q\""};
     QTest::newRow("missing item empty") << QByteArray("Count=2\nItem1=b\n") << QStringList{"", "b"};
     QTest::newRow("count blanks") << QByteArray("count = 1 \nitem0=x\n") << QStringList{"x"};
     QTest::newRow("zero") << QByteArray("Count=0\nItem0=x\n") << unchanged;

@@ -37,6 +37,7 @@ public:
     using QGroupBox::QGroupBox;
     QStringList items() const { return m_items; }
     void setItems(const QStringList &i) { m_items = i; }
+
 private:
     QStringList m_items{QStringLiteral("Alle Rechnungen"), QString::fromUtf8("jünger als 6 Monate")};
 };
@@ -52,8 +53,7 @@ public:
 
 namespace {
 
-template <class T>
-T *add(QWidget *parent, const char *name)
+template <class T> T *add(QWidget *parent, const char *name)
 {
     auto *w = new T(parent);
     w->setObjectName(QLatin1String(name));
@@ -154,8 +154,7 @@ private:
     void writeIni(const QString &name, const QString &text);
     void copyShipped();
     QWidget *main() const { return m_main.get(); }
-    template <class T>
-    T *in(const char *name) const { return m_main->findChild<T *>(QLatin1String(name)); }
+    template <class T> T *in(const char *name) const { return m_main->findChild<T *>(QLatin1String(name)); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QWidget> m_main;
@@ -204,14 +203,17 @@ void TstSprache::repositoryDefaults_data()
 {
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("text");
-    const auto row = [](const char *l, const char *t) { QTest::newRow(l) << QString::fromLatin1(l) << QString::fromUtf8(t); };
+    const auto row = [](const char *l, const char *t) {
+        QTest::newRow(l) << QString::fromLatin1(l) << QString::fromUtf8(t);
+    };
     row("sko_1", "MwSt");
     row("sk_3", "K O P F T E X T    Ü B E R G E B E N");
     row("sk_4", "Abschlusstext erstellen'");
     row("sk_15", "Storno von Rechnung Nr. ");
     row("sk_18", "_RechnungNr_");
     row("sm_1", "mindestens eine Artikelgruppe muß verbleiben!");
-    row("sm_37", "MWST existiert nicht!Überprüfen Sie in den Firmenstammdaten ob eine MWST hinterlegt ist die für dieses Valutadatum greift!");
+    row("sm_37", "MWST existiert nicht!Überprüfen Sie in den Firmenstammdaten ob eine MWST hinterlegt ist "
+                 "die für dieses Valutadatum greift!");
     row("sm_38", "Transaktion wurde zurückgesetzt!Fehler ");
     row("sm_49", "Sämtliche Statsitiken wirklich löschen?");
     row("sm_55", "Position kann nicht abgespeichert werde!Artikel existiert nicht.");
@@ -340,7 +342,8 @@ void TstSprache::shippedFilesComplete()
             if (k.german.endsWith(u' '))
                 QVERIFY2(v->endsWith(u' '), qPrintable(file + u' ' + section + u' ' + k.key + u' ' + *v));
             for (const QString &platz : {QStringLiteral("%1"), QStringLiteral("%2")})
-                QVERIFY2(k.german.contains(platz) == v->contains(platz), qPrintable(file + u' ' + k.key + u' ' + platz));
+                QVERIFY2(k.german.contains(platz) == v->contains(platz),
+                         qPrintable(file + u' ' + k.key + u' ' + platz));
         }
         QStringList present;
         for (const QString &k : ini.keys(section))
@@ -405,7 +408,8 @@ void TstSprache::selfTranslationLackingKeyKeepsEnglish()
     copyShipped();
     SpracheLaden(1);
     writeIni(QStringLiteral("Selftrans.ini"),
-             QStringLiteral("[Strings]\nsm_7_Caption=Keine Verbindung, Leute!\n[Main]\nbtn_close_Caption=Tschüss\n"));
+             QStringLiteral(
+                 "[Strings]\nsm_7_Caption=Keine Verbindung, Leute!\n[Main]\nbtn_close_Caption=Tschüss\n"));
     SpracheLaden(4);
     QCOMPARE(txt("sm_7"), QStringLiteral("Keine Verbindung, Leute!"));
     QCOMPARE(txt("sm_8"), QStringLiteral("Connection to the local database failed!"));
@@ -415,8 +419,9 @@ void TstSprache::selfTranslationLackingKeyKeepsEnglish()
 void TstSprache::trailingBlankTrimmedQuotedKept()
 {
     writeIni(QStringLiteral("Selftrans.ini"),
-             QStringLiteral("[Strings]\nps_16_Caption=Fehler autom. Sicherung: \nsm_38_Caption=\"Zurückgesetzt: \"\n"
-                            "sm_22_Caption='Erledigt'\n[Main]\nbtn_hilfe_Caption=\"Hilfe!\"\n"));
+             QStringLiteral(
+                 "[Strings]\nps_16_Caption=Fehler autom. Sicherung: \nsm_38_Caption=\"Zurückgesetzt: \"\n"
+                 "sm_22_Caption='Erledigt'\n[Main]\nbtn_hilfe_Caption=\"Hilfe!\"\n"));
     SpracheLaden(4);
     QCOMPARE(txt("ps_16"), QStringLiteral("Fehler autom. Sicherung:"));
     QCOMPARE(txt("sm_38"), QString::fromUtf8("Zurückgesetzt: "));
@@ -428,7 +433,8 @@ void TstSprache::listCount()
 {
     auto *rg = in<FakeRadioGroup>("rg_anzeige_re");
     const QStringList before = rg->items();
-    writeIni(QStringLiteral("Selftrans.ini"), QStringLiteral("[Main.rg_anzeige_re_Items]\nCount=0\nItem0=weg\n"));
+    writeIni(QStringLiteral("Selftrans.ini"),
+             QStringLiteral("[Main.rg_anzeige_re_Items]\nCount=0\nItem0=weg\n"));
     SpracheLaden(4);
     QCOMPARE(rg->items(), before);
 
@@ -466,7 +472,8 @@ void TstSprache::minusOneLoadsSprache()
 void TstSprache::negativeFormVersionSkipsSection()
 {
     writeIni(QStringLiteral("Selftrans.ini"),
-             QStringLiteral("[Main]\nFormVersion=-1\nbtn_hilfe_Caption=Help\n[Strings]\nFormVersion=3\nsm_22_Caption=Done\n"));
+             QStringLiteral("[Main]\nFormVersion=-1\nbtn_hilfe_Caption=Help\n[Strings]\nFormVersion=3\nsm_22_"
+                            "Caption=Done\n"));
     in<QPushButton>("btn_hilfe")->setText(QStringLiteral("Hilfe"));
     SpracheLaden(4);
     QCOMPARE(in<QPushButton>("btn_hilfe")->text(), QStringLiteral("Hilfe"));
@@ -495,8 +502,9 @@ void TstSprache::unknownComponentsSkipped()
 void TstSprache::labelCaptionTargets()
 {
     writeIni(QStringLiteral("Selftrans.ini"),
-             QStringLiteral("[Main]\nls_1_LabelCaption=Eins\nls_6_LabelCaption=Sechs\nls_17_LabelCaption=Siebzehn\n"
-                            "ls_19_LabelCaption=Neunzehn\n"));
+             QStringLiteral(
+                 "[Main]\nls_1_LabelCaption=Eins\nls_6_LabelCaption=Sechs\nls_17_LabelCaption=Siebzehn\n"
+                 "ls_19_LabelCaption=Neunzehn\n"));
     SpracheLaden(4);
     QCOMPARE(in<QLabel>("ls_1_label")->text(), QStringLiteral("Eins"));
     QCOMPARE(in<QLineEdit>("ls_1")->text(), QString());
@@ -517,7 +525,8 @@ void TstSprache::childWindowsNotSearched()
     new QVBoxLayout(bar);
     auto *own = add<QPushButton>(add<QWidget>(bar, "pnl_innen"), "btn_schliessen");
     Sprache::registerWindow(QStringLiteral("Datenbankinitialisieren"), w.get());
-    writeIni(QStringLiteral("Selftrans.ini"), QStringLiteral("[Datenbankinitialisieren]\nbtn_schliessen_Caption=Zu\n"));
+    writeIni(QStringLiteral("Selftrans.ini"),
+             QStringLiteral("[Datenbankinitialisieren]\nbtn_schliessen_Caption=Zu\n"));
     SpracheLaden(4);
     QCOMPARE(own->text(), QStringLiteral("Zu"));
     QCOMPARE(foreign->text(), QStringLiteral("Dialog"));
@@ -528,7 +537,9 @@ void TstSprache::gridTitles()
     copyShipped();
     SpracheLaden(1);
     auto *overview = in<QTableView>("gr_rechnungen");
-    const auto header = [overview](int c) { return overview->model()->headerData(c, Qt::Horizontal).toString(); };
+    const auto header = [overview](int c) {
+        return overview->model()->headerData(c, Qt::Horizontal).toString();
+    };
     QCOMPARE(header(0), QStringLiteral("M"));
     QCOMPARE(header(1), QStringLiteral("Date"));
     QCOMPARE(header(2), QStringLiteral("Inv. no."));
@@ -561,7 +572,8 @@ void TstSprache::windowTitles()
     SpracheLaden(0);
     QCOMPARE(artikel->windowTitle(), QStringLiteral("Artikelstammdaten"));
     QCOMPARE(init->windowTitle(), QStringLiteral("Datenbank leeren"));
-    QCOMPARE(header->text(), QString::fromUtf8("Hier können sie die Datenbank für einen Neuanfang initialisieren."));
+    QCOMPARE(header->text(),
+             QString::fromUtf8("Hier können sie die Datenbank für einen Neuanfang initialisieren."));
     QCOMPARE(main()->windowTitle(), QStringLiteral("TORVANEX 01.01.2024"));
     SpracheLaden(2);
     QCOMPARE(artikel->windowTitle(), QStringLiteral("Fichier des articles"));
@@ -572,13 +584,14 @@ void TstSprache::reports()
 {
     QStringList calls;
     for (int order : {1, 0}) { // registered out of order, run invoice report first
-        Sprache::registerReport(order, {[&calls, order](const QString &file) {
-                                            calls << QStringLiteral("layout%1 %2").arg(order).arg(QFileInfo(file).fileName());
-                                            QVERIFY(file.endsWith(QLatin1String("/Reports/Rechnung.rtm")));
-                                        },
-                                        [&calls, order](const QString &label, const QString &caption) {
-                                            calls << QStringLiteral("%1 %2=%3").arg(order).arg(label, caption);
-                                        }});
+        Sprache::registerReport(
+            order, {[&calls, order](const QString &file) {
+                        calls << QStringLiteral("layout%1 %2").arg(order).arg(QFileInfo(file).fileName());
+                        QVERIFY(file.endsWith(QLatin1String("/Reports/Rechnung.rtm")));
+                    },
+                    [&calls, order](const QString &label, const QString &caption) {
+                        calls << QStringLiteral("%1 %2=%3").arg(order).arg(label, caption);
+                    }});
     }
     copyShipped();
     SpracheLaden(1);
@@ -597,8 +610,9 @@ void TstSprache::reports()
 void TstSprache::reportLayoutErrorStopsBeforeLabels()
 {
     QStringList labels;
-    Sprache::registerReport(0, {[](const QString &file) { throw TvxError(QStringLiteral("cannot read ") + file); },
-                                [&labels](const QString &l, const QString &) { labels << l; }});
+    Sprache::registerReport(
+        0, {[](const QString &file) { throw TvxError(QStringLiteral("cannot read ") + file); },
+            [&labels](const QString &l, const QString &) { labels << l; }});
     copyShipped();
     bool thrown = false;
     try {
@@ -701,7 +715,8 @@ void TstSprache::landTakeOver()
     QStringList items;
     for (auto *b : rg->findChildren<QRadioButton *>())
         items << b->text();
-    QCOMPARE(items, (QStringList{"Deutsch", "English", QString::fromUtf8("Français"), QString::fromUtf8("Español")}));
+    QCOMPARE(items, (QStringList{"Deutsch", "English", QString::fromUtf8("Français"),
+                                 QString::fromUtf8("Español")}));
     QVERIFY(land.findChild<QLabel *>(QStringLiteral("img_land"))->pixmap().width() > 0);
 
     int target = -7;
@@ -752,8 +767,9 @@ void TstSprache::firstStartDefaults()
              QString::fromUtf8("Bitte den Betrag innerhalb von 14 Tagen überweisen."));
     QCOMPARE(ErststartVorgabenFuer(3).waehrung, QString::fromUtf8("€"));
     QCOMPARE(ErststartVorgabenFuer(3).markerrot, QStringLiteral("Inconbrables"));
-    QCOMPARE(ErststartVorgabenFuer(2).fusstextvorschlag,
-             QString::fromUtf8("Sil vous plaît transférer le montant dans les 14 jours suivant le transfert."));
+    QCOMPARE(
+        ErststartVorgabenFuer(2).fusstextvorschlag,
+        QString::fromUtf8("Sil vous plaît transférer le montant dans les 14 jours suivant le transfert."));
     QCOMPARE(ErststartVorgabenFuer(1).waehrung, QStringLiteral("USD"));
     QCOMPARE(ErststartVorgabenFuer(1).markergruen, QStringLiteral("Payed"));
     QCOMPARE(ErststartVorgabenFuer(4).body, QStringLiteral("Attached the invoice for you."));

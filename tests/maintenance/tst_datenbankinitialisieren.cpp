@@ -70,10 +70,7 @@ void klicken(QPushButton *b)
 class TestDatenbankinitialisieren : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        Bearbeiter = QStringLiteral("Prüfer");
-    }
+    void init() { Bearbeiter = QStringLiteral("Prüfer"); }
     void cleanup()
     {
         Sprache::clearRegistry();
@@ -93,8 +90,9 @@ private slots:
             QCOMPARE(o->property("text").toString(), k.german);
             QVERIFY2(qobject_cast<QWidget *>(o)->isVisible(), qPrintable(k.component));
         }
-        for (const char *name : {"btn_kunden", "cb_kunden", "btn_statistiken", "cb_statistiken", "btn_lieferanten",
-                                 "cb_lieferanten", "btn_nummernkreise", "cb_nummernkreise"}) {
+        for (const char *name :
+             {"btn_kunden", "cb_kunden", "btn_statistiken", "cb_statistiken", "btn_lieferanten",
+              "cb_lieferanten", "btn_nummernkreise", "cb_nummernkreise"}) {
             auto *w = f.findChild<QWidget *>(name);
             QVERIFY2(w && !w->isVisible(), name);
         }
@@ -118,7 +116,8 @@ private slots:
         SpracheLaden(1, p.ordner());
         QCOMPARE(f.windowTitle(), QStringLiteral("Empty database"));
         QCOMPARE(f.btn_erfassungen->text(), QStringLiteral("1 Delete invoices"));
-        QCOMPARE(f.lbl_head->text(), QStringLiteral("Here you can initialise the database for a fresh start."));
+        QCOMPARE(f.lbl_head->text(),
+                 QStringLiteral("Here you can initialise the database for a fresh start."));
         SpracheLaden(0, p.ordner());
         QCOMPARE(f.windowTitle(), QStringLiteral("Datenbank leeren"));
         QCOMPARE(f.btn_schliessen->text(), QStringLiteral("Schliessen"));
@@ -183,8 +182,10 @@ private slots:
         QCOMPARE(anzahl(p, "Artikelpositionen"), vorher["Artikelpositionen"]);
         QCOMPARE(anzahl(p, "Kundenstamm"), vorher["Kundenstamm"]);
         QVERIFY(f.cb_artikel->isChecked());
-        QCOMPARE(protokoll(p).mid(vorher["Protokoll"]), (QStringList{txt("ps_6") + "|Prüfer", txt("ps_6") + "|Prüfer"}));
-        QCOMPARE(d.texts(), (QStringList{txt("sm_51"), txt("sm_51"), txt("sm_30"), txt("sm_51"), txt("sm_30")}));
+        QCOMPARE(protokoll(p).mid(vorher["Protokoll"]),
+                 (QStringList{txt("ps_6") + "|Prüfer", txt("ps_6") + "|Prüfer"}));
+        QCOMPARE(d.texts(),
+                 (QStringList{txt("sm_51"), txt("sm_51"), txt("sm_30"), txt("sm_51"), txt("sm_30")}));
     }
 
     void allDataAsksOnceAndKeepsCustomerZero()
@@ -207,9 +208,9 @@ private slots:
         QCOMPARE(anzahl(p, "Firmenstamm"), vorher["Firmenstamm"]);
         QCOMPARE(p.wert("select Artikelgruppe || '/' || Name_AG from Artikelgruppen").toString(),
                  QStringLiteral("1/Allgemein"));
-        for (const char *t : {"Artikelpositionen", "ArtikelpositionenVorschau", "Angebotspositionen",
-                              "Angebotevorlagen", "Textbausteine", "Sonderkonditionen", "Seriennummern",
-                              "Artikelstamm"})
+        for (const char *t :
+             {"Artikelpositionen", "ArtikelpositionenVorschau", "Angebotspositionen", "Angebotevorlagen",
+              "Textbausteine", "Sonderkonditionen", "Seriennummern", "Artikelstamm"})
             QCOMPARE(anzahl(p, t), 0);
         QStringList erwartet;
         for (const char *l : {"ps_3", "ps_4", "ps_5", "ps_6", "ps_7", "ps_8"})

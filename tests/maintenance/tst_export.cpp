@@ -37,8 +37,8 @@ struct Beispiel {
          QVariant()},
         {2, QStringLiteral("Zeile 1\r\nZeile 2 €"), 0.0, QDateTime(QDate(2024, 6, 1), QTime(0, 0)), false,
          QStringLiteral("x")},
-        {20120101, QStringLiteral("Ärger & <Tags>"), -0.125, QDateTime(QDate(1899, 12, 30), QTime(0, 0)), false,
-         QString()},
+        {20120101, QStringLiteral("Ärger & <Tags>"), -0.125, QDateTime(QDate(1899, 12, 30), QTime(0, 0)),
+         false, QString()},
     };
     ExportQuelle quelle() const
     {
@@ -64,9 +64,12 @@ ExportQuelle grosseQuelle(int zeilen)
     q.zeilen = zeilen;
     q.wert = [](int z, int s) -> QVariant {
         switch (s) {
-        case 0: return z + 1;
-        case 1: return QStringLiteral("Position %1").arg(z + 1);
-        default: return (z + 1) * 1.25;
+        case 0:
+            return z + 1;
+        case 1:
+            return QStringLiteral("Position %1").arg(z + 1);
+        default:
+            return (z + 1) * 1.25;
         }
     };
     return q;
@@ -246,7 +249,8 @@ private slots:
         QTest::newRow("amount int stays") << QVariant(7) << true << "7";
         QTest::newRow("date-time") << QVariant(QDateTime(QDate(2024, 3, 1), QTime(17, 5, 9))) << false
                                    << "01.03.2024 17:05:09";
-        QTest::newRow("midnight") << QVariant(QDateTime(QDate(2024, 3, 1), QTime(0, 0))) << false << "01.03.2024";
+        QTest::newRow("midnight") << QVariant(QDateTime(QDate(2024, 3, 1), QTime(0, 0))) << false
+                                  << "01.03.2024";
         QTest::newRow("true") << QVariant(true) << false << "Wahr";
         QTest::newRow("false") << QVariant(false) << false << "Falsch";
         QTest::newRow("null") << QVariant() << false << "";
@@ -271,7 +275,7 @@ private slots:
         QCOMPARE(r.zeilen, 3);
         QVERIFY(r.verlustfrei);
         const QByteArray roh = lesen(e.datei);
-        QVERIFY(roh.contains("M\xfcller"));      // ü in Windows-1252
+        QVERIFY(roh.contains("M\xfcller"));    // ü in Windows-1252
         QVERIFY(roh.contains("Zeile 2 \x80")); // €
         QVERIFY(roh.endsWith("\r\n"));
         QCOMPARE(csvLesen(decodeCp1252(roh), "\t", "\r\n"), Beispiel::texte());
@@ -409,19 +413,19 @@ private slots:
         const auto c = xlsxZellen(e.datei, &styles);
         QCOMPARE(c.value("A1").second, QStringLiteral("Nr"));
         QCOMPARE(c.value("F1").second, QStringLiteral("Hinweis"));
-        QCOMPARE(c.value("A2"), qMakePair(QString(), QStringLiteral("1")));          // a number
+        QCOMPARE(c.value("A2"), qMakePair(QString(), QStringLiteral("1"))); // a number
         QCOMPARE(c.value("A4").second, QStringLiteral("20120101"));
         QCOMPARE(c.value("B2").second, QStringLiteral("Müller; \"Sohn\""));
         QCOMPARE(c.value("B3").second, QStringLiteral("Zeile 1\r\nZeile 2 €"));
         QCOMPARE(c.value("C2").second.toDouble(), 1234567.5);
-        QCOMPARE(c.value("C3"), qMakePair(QString(), QStringLiteral("0")));          // zero is written
+        QCOMPARE(c.value("C3"), qMakePair(QString(), QStringLiteral("0"))); // zero is written
         QCOMPARE(c.value("C4").second.toDouble(), -0.125);
-        QCOMPARE(c.value("D2").second.toDouble(), 45457.4375);                       // 14.06.2024 10:30
-        QCOMPARE(c.value("D3").second.toDouble(), 45444.0);                          // 01.06.2024
-        QCOMPARE(c.value("D4").second, QStringLiteral("30.12.1899"));                // before Excel's dates
+        QCOMPARE(c.value("D2").second.toDouble(), 45457.4375);        // 14.06.2024 10:30
+        QCOMPARE(c.value("D3").second.toDouble(), 45444.0);           // 01.06.2024
+        QCOMPARE(c.value("D4").second, QStringLiteral("30.12.1899")); // before Excel's dates
         QCOMPARE(c.value("E2"), qMakePair(QStringLiteral("b"), QStringLiteral("1")));
         QCOMPARE(c.value("E3"), qMakePair(QStringLiteral("b"), QStringLiteral("0")));
-        QVERIFY(!c.contains("F2"));                                                  // NULL stays empty
+        QVERIFY(!c.contains("F2")); // NULL stays empty
         QVERIFY(styles.contains("formatCode=\"dd.mm.yyyy\""));
         QVERIFY(styles.contains("formatCode=\"dd.mm.yyyy hh:mm:ss\""));
     }
@@ -449,8 +453,8 @@ private slots:
         e.datei = pfad("export.pdf");
         exportieren(b.quelle(), e);
         const QString text = pdfText(e.datei);
-        for (const char *s : {"Nr", "Hinweis", "Müller; \"Sohn\"", "1.234.567,5", "14.06.2024 10:30:00", "Wahr",
-                                 "-0,125", "30.12.1899", "Seite 1"})
+        for (const char *s : {"Nr", "Hinweis", "Müller; \"Sohn\"", "1.234.567,5", "14.06.2024 10:30:00",
+                              "Wahr", "-0,125", "30.12.1899", "Seite 1"})
             QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(QString::fromUtf8(s) + " in\n" + text));
 
         e.datei = pfad("gross.pdf");
@@ -474,7 +478,8 @@ private slots:
         info.start("pdfinfo", {e.datei});
         info.waitForFinished(30000);
         const QString angaben = QString::fromUtf8(info.readAllStandardOutput());
-        QVERIFY2(angaben.contains(QRegularExpression("Page size:\\s+84[12](\\.\\d+)? x 595")), qPrintable(angaben));
+        QVERIFY2(angaben.contains(QRegularExpression("Page size:\\s+84[12](\\.\\d+)? x 595")),
+                 qPrintable(angaben));
         const QStringList seiten = pdfText(e.datei).split('\f', Qt::SkipEmptyParts);
         QVERIFY(seiten.size() >= 2);
         QVERIFY(seiten[0].contains("Spalte1 ") && !seiten[0].contains("Spalte40"));
@@ -501,11 +506,15 @@ private slots:
         QTest::addColumn<QString>("datei");
         QTest::addColumn<QString>("grund");
         QTest::addColumn<int>("format");
-        QTest::newRow("missing folder") << pfad("fehlt/Export.TXT") << "existiert nicht" << int(ExportFormat::Text);
+        QTest::newRow("missing folder")
+            << pfad("fehlt/Export.TXT") << "existiert nicht" << int(ExportFormat::Text);
         QTest::newRow("folder of the name") << m_dir.path() << "Ordner" << int(ExportFormat::Text);
-        QTest::newRow("read-only file system") << "/proc/Export.TXT" << "/proc/Export.TXT" << int(ExportFormat::Text);
-        QTest::newRow("xlsx read-only") << "/proc/Export.xlsx" << "/proc/Export.xlsx" << int(ExportFormat::Xlsx);
-        QTest::newRow("no name") << "" << "keine Zieldatei" << int(ExportFormat::Pdf);
+        QTest::newRow("read-only file system") << "/proc/Export.TXT"
+                                               << "/proc/Export.TXT" << int(ExportFormat::Text);
+        QTest::newRow("xlsx read-only") << "/proc/Export.xlsx"
+                                        << "/proc/Export.xlsx" << int(ExportFormat::Xlsx);
+        QTest::newRow("no name") << ""
+                                 << "keine Zieldatei" << int(ExportFormat::Pdf);
     }
     void unwritableTargets()
     {
@@ -567,7 +576,8 @@ private slots:
     {
         TestProgrammordner p(TestProgrammordner::Daten::Leer, TestProgrammordner::Modul::NichtOeffnen);
         setProgrammordner(p.ordner());
-        QSettings(FormStorage::organisation(), FormStorage::organisation()).remove(Tfrm_export::einstellungsGruppe());
+        QSettings(FormStorage::organisation(), FormStorage::organisation())
+            .remove(Tfrm_export::einstellungsGruppe());
         Beispiel b;
         ScopedScriptedDialogs d;
         {
@@ -594,7 +604,8 @@ private slots:
         QCOMPARE(d.shown.size(), 1);
         QCOMPARE(d.shown[0].kind, Dialogs::Kind::Info);
         QVERIFY(d.lastText().contains("3 Datensätze") && d.lastText().contains("Export.TXT"));
-        QCOMPARE(csvLesen(decodeCp1252(lesen(p.pfad("Sicherungen/Export.TXT"))), "\t", "\r\n"), Beispiel::texte());
+        QCOMPARE(csvLesen(decodeCp1252(lesen(p.pfad("Sicherungen/Export.TXT"))), "\t", "\r\n"),
+                 Beispiel::texte());
 
         // switching to CSV takes its file ending and separator; the choice is kept
         {
@@ -650,7 +661,8 @@ private slots:
         bool gesperrt = false;
         QTimer::singleShot(0, &f, [&] {
             gesperrt = f.laeuft() && !f.btn_exportieren->isEnabled() && !f.lb_format->isEnabled()
-                       && QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                       && QGuiApplication::overrideCursor()
+                       && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
             QTest::mouseClick(f.btn_abbrechen, Qt::LeftButton);
         });
         QVERIFY(!f.btn_exportierenClick());

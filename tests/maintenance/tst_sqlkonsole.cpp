@@ -70,7 +70,10 @@ struct Programm {
         QTest::mouseClick(knopf, Qt::LeftButton);
     }
     int rasterzeilen() const { return k->gr_sql->model()->rowCount(); }
-    QVariant wert(const QString &sql) const { return TestProgrammordner::wert(dm.Datenbank_Verbindung.db(), sql); }
+    QVariant wert(const QString &sql) const
+    {
+        return TestProgrammordner::wert(dm.Datenbank_Verbindung.db(), sql);
+    }
 };
 
 } // namespace
@@ -94,7 +97,8 @@ private slots:
         for (const char *name : {"btn_ausfuehren", "btn_update", "btn_SQLExport", "gr_sql", "moDBNav1"})
             QVERIFY2(p.f->findChild<QWidget *>(name) && p.f->findChild<QWidget *>(name)->isVisible(), name);
         QCOMPARE(p.f->findChild<QPushButton *>("btn_ausfuehren")->text(), QStringLiteral("Select ausführen"));
-        QCOMPARE(p.f->findChild<QPushButton *>("btn_update")->text(), QStringLiteral("Update/Insert ausführen"));
+        QCOMPARE(p.f->findChild<QPushButton *>("btn_update")->text(),
+                 QStringLiteral("Update/Insert ausführen"));
         QVERIFY(!p.k->cb_live->isVisible() && !p.k->cb_live->isChecked());
 
         QTest::mouseClick(p.k->btn_ausfuehren, Qt::LeftButton);
@@ -169,26 +173,36 @@ private slots:
         const int info = int(Dialogs::Kind::Info), fehler = int(Dialogs::Kind::Error);
         QTest::newRow("update with Select runs nothing")
             << "update Protokoll set Benutzer = 'X'" << true << fehler << "keine Datenmenge"
-            << "select count(*) from Protokoll where Benutzer = 'X'" << "0";
+            << "select count(*) from Protokoll where Benutzer = 'X'"
+            << "0";
         QTest::newRow("select with Update")
             << "select * from Kundenstamm" << false << info << "Befehl ausgeführt!"
-            << "select count(*) from Kundenstamm" << "21";
+            << "select count(*) from Kundenstamm"
+            << "21";
         QTest::newRow("update with Update")
             << "update Protokoll set Benutzer = 'X'" << false << info << "Befehl ausgeführt!"
-            << "select count(*) from Protokoll where Benutzer <> 'X'" << "0";
+            << "select count(*) from Protokoll where Benutzer <> 'X'"
+            << "0";
         QTest::newRow("two inserts")
             << "insert into Kundengruppen (Kundengruppe, Name_KG) values (98, 'A');\n"
                "insert into Kundengruppen (Kundengruppe, Name_KG) values (99, 'B');"
             << false << info << "Befehl ausgeführt!"
-            << "select group_concat(Name_KG) from Kundengruppen where Kundengruppe > 97" << "A,B";
+            << "select group_concat(Name_KG) from Kundengruppen where Kundengruppe > 97"
+            << "A,B";
         QTest::newRow("syntax error") << "selec * from Protokoll" << true << fehler << "syntax error"
-                                      << "select count(*) > 0 from Protokoll" << "1";
+                                      << "select count(*) > 0 from Protokoll"
+                                      << "1";
         QTest::newRow("missing table") << "select * from GibtEsNicht" << true << fehler << "no such table"
-                                       << "select 1" << "1";
-        QTest::newRow("constraint") << "insert into Protokoll (Aufzeichnung) values (substr(hex(zeroblob(200)), 1, 300))"
-                                    << false << fehler << "Protokoll.Aufzeichnung"
-                                    << "select count(*) from Protokoll where length(Aufzeichnung) > 255" << "0";
-        QTest::newRow("empty text") << "  " << true << fehler << "" << "select 1" << "1";
+                                       << "select 1"
+                                       << "1";
+        QTest::newRow("constraint")
+            << "insert into Protokoll (Aufzeichnung) values (substr(hex(zeroblob(200)), 1, 300))" << false
+            << fehler << "Protokoll.Aufzeichnung"
+            << "select count(*) from Protokoll where length(Aufzeichnung) > 255"
+            << "0";
+        QTest::newRow("empty text") << "  " << true << fehler << ""
+                                    << "select 1"
+                                    << "1";
     }
     void statementsAndButtons()
     {
@@ -237,7 +251,8 @@ private slots:
                     geoeffnet = true;
                     QVERIFY(dlg->lbl_umfang->text().contains("21 Datensätze, 2 Spalten"));
                     if (qEnvironmentVariableIsSet("TVX_SCREENSHOTS"))
-                        dlg->grab().save(qEnvironmentVariable("TVX_SCREENSHOTS") + "/exportdialog_konsole.png");
+                        dlg->grab().save(qEnvironmentVariable("TVX_SCREENSHOTS")
+                                         + "/exportdialog_konsole.png");
                     dlg->reject();
                 }
             });
@@ -307,7 +322,8 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray roh = f.readAll();
         QCOMPARE(roh.count("\r\n"), 100000);
-        QVERIFY(roh.startsWith("14.06.2024 10:30:00\tEintrag 1\tPr\xfc" "fer\r\n"));
+        QVERIFY(roh.startsWith("14.06.2024 10:30:00\tEintrag 1\tPr\xfc"
+                               "fer\r\n"));
     }
 };
 

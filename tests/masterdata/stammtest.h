@@ -20,8 +20,7 @@ namespace stamm {
 
 // A master-data window on a fresh program folder with the shipped test data,
 // shown and active; vorbereiten sets up the settings before the window is built.
-template <class W>
-struct StammFenster {
+template <class W> struct StammFenster {
     TestProgrammordner ordner;
     Tfrm_strings strings;
     TEinstellungen einstellungen;
@@ -53,7 +52,8 @@ struct StammFenster {
     }
     QString letzterLog() const
     {
-        return ordner.wert(QStringLiteral("select Aufzeichnung from Protokoll order by rowid desc limit 1")).toString();
+        return ordner.wert(QStringLiteral("select Aufzeichnung from Protokoll order by rowid desc limit 1"))
+            .toString();
     }
 };
 

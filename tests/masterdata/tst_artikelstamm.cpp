@@ -98,7 +98,8 @@ private slots:
         Fenster f;
         Tfrm_artikelstammdaten *w = f.w.get();
         QCOMPARE(Tfrm_artikelstammdaten::Filtertext(-17, QStringLiteral("  ")), QString());
-        QCOMPARE(Tfrm_artikelstammdaten::Filtertext(-17, QStringLiteral("Hol'z")), QStringLiteral("Suchbegriff like 'Hol''z%'"));
+        QCOMPARE(Tfrm_artikelstammdaten::Filtertext(-17, QStringLiteral("Hol'z")),
+                 QStringLiteral("Suchbegriff like 'Hol''z%'"));
         QCOMPARE(Tfrm_artikelstammdaten::Filtertext(3, QString()), QStringLiteral("(Artikelgruppe = 3)"));
         QCOMPARE(Tfrm_artikelstammdaten::Filtertext(3, QStringLiteral("B")),
                  QStringLiteral("(Artikelgruppe = 3) and (Suchbegriff like 'B%')"));
@@ -148,7 +149,9 @@ private slots:
         waehlen(w->cb_gruppe, 2);
         klick(w->btn_uebernehmen);
         QCOMPARE(f.letzterLog(), QStringLiteral("Artikel: 4711 Preis1 10,00>12,50 Artikelgruppe 1>3"));
-        QCOMPARE(f.ordner.wert(QStringLiteral("select Preis1 from Artikelstamm where Artikel = '4711'")).toDouble(), 12.5);
+        QCOMPARE(f.ordner.wert(QStringLiteral("select Preis1 from Artikelstamm where Artikel = '4711'"))
+                     .toDouble(),
+                 12.5);
         // an existing article with an empty search term takes it from the number
         f.ordner.ausfuehren(QStringLiteral("update Artikelstamm set Suchbegriff = '' where Artikel = 'KM'"));
         w->close();
@@ -168,7 +171,9 @@ private slots:
         QCOMPARE(d.shown.size(), 1); // the database's refusal
         QCOMPARE(d.shown.first().kind, Dialogs::Kind::Error);
         w->close();
-        QCOMPARE(f.ordner.wert(QStringLiteral("select count(*) from Artikelstamm where Artikel = 'T100'")).toInt(), 1);
+        QCOMPARE(
+            f.ordner.wert(QStringLiteral("select count(*) from Artikelstamm where Artikel = 'T100'")).toInt(),
+            1);
     }
 
     void aenderungstext()
@@ -187,7 +192,8 @@ private slots:
         QCOMPARE(t.size(), 150);
         QVERIFY(t.startsWith(QStringLiteral("Artikel: X Preis1 1.234.567,50>7.654.321,25 Preis2 ")));
         // nothing stored yet (a new article): only the number
-        QCOMPARE(Tfrm_artikelstammdaten::Aenderungstext(QStringLiteral("A1"), {}, neu), QStringLiteral("Artikel: A1"));
+        QCOMPARE(Tfrm_artikelstammdaten::Aenderungstext(QStringLiteral("A1"), {}, neu),
+                 QStringLiteral("Artikel: A1"));
     }
 
     void kopierenUndLoeschen()
@@ -204,21 +210,27 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w->ed_artikel);
         tippen(w->ed_artikel, QStringLiteral("HW401"));
         klick(w->btn_uebernehmen);
-        QCOMPARE(f.ordner.wert(QStringLiteral("select Preis1 from Artikelstamm where Artikel = 'HW401'")).toDouble(), 899.0);
+        QCOMPARE(f.ordner.wert(QStringLiteral("select Preis1 from Artikelstamm where Artikel = 'HW401'"))
+                     .toDouble(),
+                 899.0);
         // delete with log
         d.clear();
         d.answers << true;
         klick(w->btn_loeschen);
         QCOMPARE(d.texts(), QStringList{txt("am_1")});
         QCOMPARE(f.letzterLog(), txt("ps_2") + QStringLiteral("HW401"));
-        QCOMPARE(f.ordner.wert(QStringLiteral("select count(*) from Artikelstamm where Artikel = 'HW401'")).toInt(), 0);
+        QCOMPARE(f.ordner.wert(QStringLiteral("select count(*) from Artikelstamm where Artikel = 'HW401'"))
+                     .toInt(),
+                 0);
         // an article on an issued invoice stays
         QVERIFY(f.a()->locate(QStringLiteral("Artikel"), QStringLiteral("T110")));
         d.clear();
         d.answers << true;
         klick(w->btn_loeschen);
         QCOMPARE(d.texts(), QStringList{txt("sm_57")});
-        QCOMPARE(f.ordner.wert(QStringLiteral("select count(*) from Artikelstamm where Artikel = 'T110'")).toInt(), 1);
+        QCOMPARE(
+            f.ordner.wert(QStringLiteral("select count(*) from Artikelstamm where Artikel = 'T110'")).toInt(),
+            1);
         // groups: numbering, refusal of the last one
         w->pc_seiten->setCurrentWidget(w->ts_gruppen);
         klick(w->btn_neu);
@@ -284,7 +296,8 @@ private slots:
         QCOMPARE(w->ed_bildpfad->text(), f.ordner.pfad(QStringLiteral("hoch.jpg")));
         QCOMPARE(w->img_bild->size(), QSize(40, 160));
         klick(w->btn_uebernehmen);
-        QCOMPARE(f.ordner.wert(QStringLiteral("select Bildpfad from Artikelstamm where Artikel = 'HW400'")).toString(),
+        QCOMPARE(f.ordner.wert(QStringLiteral("select Bildpfad from Artikelstamm where Artikel = 'HW400'"))
+                     .toString(),
                  f.ordner.pfad(QStringLiteral("hoch.jpg")));
         stamm::bild(w, QStringLiteral("artikel_bild.png"));
         // cancelling the dialog changes nothing; scrolling away empties the box
@@ -305,20 +318,24 @@ private slots:
                           w->findChild<QLabel *>(QStringLiteral("l_14"))->text(),
                           w->pc_zusatz->tabText(w->pc_zusatz->indexOf(w->ts_bild)),
                           w->findChild<QPushButton *>(QStringLiteral("btn_neu"))->text(),
-                          w->findChild<QCheckBox *>(QStringLiteral("cb_bild"))->text(), w->windowTitle()};
+                          w->findChild<QCheckBox *>(QStringLiteral("cb_bild"))->text(),
+                          w->windowTitle()};
             for (int c = 0; c < w->gr_daten->model()->columnCount(); ++c)
                 t << w->gr_daten->model()->headerData(c, Qt::Horizontal).toString();
             return t;
         };
-        QCOMPARE(w->windowTitle(), QStringLiteral("ARTIKELSTAMMDATEN")); // designed, until a language is loaded
+        QCOMPARE(w->windowTitle(),
+                 QStringLiteral("ARTIKELSTAMMDATEN")); // designed, until a language is loaded
         SpracheLaden(0, f.ordner.ordner());
         const QStringList deutsch = beschriftungen();
-        QCOMPARE(deutsch.mid(0, 2), (QStringList{QStringLiteral("Artikel Nr."), QStringLiteral("Pfad der Bilddatei")}));
+        QCOMPARE(deutsch.mid(0, 2),
+                 (QStringList{QStringLiteral("Artikel Nr."), QStringLiteral("Pfad der Bilddatei")}));
         SpracheLaden(1, f.ordner.ordner());
         const QStringList englisch = beschriftungen();
-        QCOMPARE(englisch.mid(0, 6), (QStringList{QStringLiteral("Article no."), QStringLiteral("Path of the picture file"),
-                                                  QStringLiteral("Article picture"), QStringLiteral("New article"),
-                                                  QStringLiteral("Picture on invoice"), txt("lbl_artikelstammdaten")}));
+        QCOMPARE(englisch.mid(0, 6),
+                 (QStringList{QStringLiteral("Article no."), QStringLiteral("Path of the picture file"),
+                              QStringLiteral("Article picture"), QStringLiteral("New article"),
+                              QStringLiteral("Picture on invoice"), txt("lbl_artikelstammdaten")}));
         QVERIFY(englisch.contains(QStringLiteral("AGR")) && englisch.contains(QStringLiteral("Article")));
         QVERIFY(!englisch.contains(QStringLiteral("Artikel")));
         stamm::bild(w, QStringLiteral("artikel_englisch.png"));

@@ -66,9 +66,12 @@ private slots:
         QTest::newRow("bloßer Name") << "nur_im_ordner.png" << ordner;
         QTest::newRow("in Anführungszeichen") << "\"nur_im_ordner.png\"" << ordner;
         QTest::newRow("nur hinten") << "nur_im_ordner.png\"" << ordner;
-        QTest::newRow("leer") << "" << "";
-        QTest::newRow("blank") << "  " << "";
-        QTest::newRow("fehlt") << "gibtsnicht.png" << "";
+        QTest::newRow("leer") << ""
+                              << "";
+        QTest::newRow("blank") << "  "
+                               << "";
+        QTest::newRow("fehlt") << "gibtsnicht.png"
+                               << "";
     }
     void aufloesen()
     {
@@ -104,7 +107,8 @@ private slots:
         QCOMPARE(box.size(), QSize(260, 80));
         QVERIFY(box.hasScaledContents());
         // unreadable, empty, no room: an empty box, no complaint
-        for (const QString &r : {QStringLiteral("kaputt.jpg"), QString(), QStringLiteral("nur_im_ordner.png")}) {
+        for (const QString &r :
+             {QStringLiteral("kaputt.jpg"), QString(), QStringLiteral("nur_im_ordner.png")}) {
             BildLaden(r, &box, r.startsWith(QLatin1Char('n')) ? 0 : 260, 160);
             QVERIFY(box.pixmap().isNull());
             QCOMPARE(box.size(), QSize(0, 0));
@@ -113,7 +117,8 @@ private slots:
 
     void mitgelieferteBilder()
     {
-        const QString quelle = qEnvironmentVariable("TVX_SOURCE_DIR") + QStringLiteral("/install/BilderArchiv");
+        const QString quelle =
+            qEnvironmentVariable("TVX_SOURCE_DIR") + QStringLiteral("/install/BilderArchiv");
         const QStringList dateien = QDir(quelle).entryList(QDir::Files);
         QVERIFY(dateien.size() >= 3);
         for (const QString &d : dateien) {

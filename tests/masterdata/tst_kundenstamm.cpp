@@ -126,7 +126,8 @@ private slots:
         taste(w->ed_telefonprivat, Qt::Key_Tab);
         QCOMPARE(w->ed_telefonprivat->palette().color(QPalette::Base), QColor(255, 255, 225));
         // the group picker and the memo keep their colour
-        for (QWidget *feld : {static_cast<QWidget *>(w->cb_gruppenwahl), static_cast<QWidget *>(w->me_anmerkung)}) {
+        for (QWidget *feld :
+             {static_cast<QWidget *>(w->cb_gruppenwahl), static_cast<QWidget *>(w->me_anmerkung)}) {
             const QColor vorher = feld->palette().color(QPalette::Base);
             feld->setFocus();
             QApplication::processEvents();
@@ -147,11 +148,16 @@ private slots:
         QTest::addColumn<int>("gruppe");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("alle, Text") << -17 << "Mü" << "(Suchbegriff like 'Mü%') and (Firma=1)";
-        QTest::newRow("alle, leer") << -17 << "  " << "Firma=1";
-        QTest::newRow("Gruppe, Text") << 2 << " Ga " << "(Kundengruppe = 2) and (Suchbegriff like 'Ga%') and (Firma=1)";
-        QTest::newRow("Gruppe, leer") << 3 << "" << "(Kundengruppe = 3) and (Firma=1)";
-        QTest::newRow("Apostroph") << -17 << "O'Neil" << "(Suchbegriff like 'O''Neil%') and (Firma=1)";
+        QTest::newRow("alle, Text") << -17 << "Mü"
+                                    << "(Suchbegriff like 'Mü%') and (Firma=1)";
+        QTest::newRow("alle, leer") << -17 << "  "
+                                    << "Firma=1";
+        QTest::newRow("Gruppe, Text") << 2 << " Ga "
+                                      << "(Kundengruppe = 2) and (Suchbegriff like 'Ga%') and (Firma=1)";
+        QTest::newRow("Gruppe, leer") << 3 << ""
+                                      << "(Kundengruppe = 3) and (Firma=1)";
+        QTest::newRow("Apostroph") << -17 << "O'Neil"
+                                   << "(Suchbegriff like 'O''Neil%') and (Firma=1)";
     }
     void filtertexte()
     {
@@ -165,14 +171,16 @@ private slots:
     {
         Fenster f;
         Tfrm_kundenstammdaten *w = f.w.get();
-        f.ordner.ausfuehren(QStringLiteral("insert into Kundenstamm (Firma, Kunde, Kundengruppe, Name_KU, Suchbegriff, Sichtbar)"
-                                           " values (1, 30, 1, 'O''Brien Pub', 'O''Brien Pub', 1)"));
+        f.ordner.ausfuehren(QStringLiteral(
+            "insert into Kundenstamm (Firma, Kunde, Kundengruppe, Name_KU, Suchbegriff, Sichtbar)"
+            " values (1, 30, 1, 'O''Brien Pub', 'O''Brien Pub', 1)"));
         w->close();
         f.zeigen();
         // letter bar
         klick(w->findChild<QPushButton *>(QStringLiteral("FM")));
         QCOMPARE(w->ed_suche->text(), QStringLiteral("M"));
-        QCOMPARE(f.suchbegriffe(), QStringList({QStringLiteral("Möbelhaus Strobl Gmb"), QStringLiteral("Mühlbacher Holzbau G")}));
+        QCOMPARE(f.suchbegriffe(), QStringList({QStringLiteral("Möbelhaus Strobl Gmb"),
+                                                QStringLiteral("Mühlbacher Holzbau G")}));
         bild(w, QStringLiteral("kunden_suche_m.png"));
         // umlauts, case ignored
         tippen(w->ed_suche, QStringLiteral("mü"));
@@ -195,8 +203,9 @@ private slots:
         QCOMPARE(f.k()->filter(), QStringLiteral("Firma=1"));
         QCOMPARE(f.k()->recordCount(), 22);
         // a customer of another company never shows
-        f.ordner.ausfuehren(QStringLiteral("insert into Kundenstamm (Firma, Kunde, Kundengruppe, Name_KU, Suchbegriff)"
-                                           " values (2, 500, 1, 'Fremdfirma', 'Fremdfirma')"));
+        f.ordner.ausfuehren(
+            QStringLiteral("insert into Kundenstamm (Firma, Kunde, Kundengruppe, Name_KU, Suchbegriff)"
+                           " values (2, 500, 1, 'Fremdfirma', 'Fremdfirma')"));
         w->close();
         f.zeigen();
         tippen(w->ed_suche, QStringLiteral("Fremd"));
@@ -208,7 +217,8 @@ private slots:
         Fenster f;
         Tfrm_kundenstammdaten *w = f.w.get();
         // another company with higher numbers does not count
-        f.ordner.ausfuehren(QStringLiteral("insert into Kundenstamm (Firma, Kunde, Kundengruppe, Name_KU) values (2, 900, 1, 'X')"));
+        f.ordner.ausfuehren(QStringLiteral(
+            "insert into Kundenstamm (Firma, Kunde, Kundengruppe, Name_KU) values (2, 900, 1, 'X')"));
         tippen(w->ed_suche, QStringLiteral("Mü"));
         taste(w->ed_suche, Qt::Key_F6);
         QCOMPARE(f.k()->state(), Dataset::State::Insert);
@@ -230,10 +240,14 @@ private slots:
         taste(w->ed_zusatzname_ku, Qt::Key_F8);
         QCOMPARE(f.k()->state(), Dataset::State::Browse);
         QCOMPARE(QApplication::focusWidget(), w->btn_neu);
-        QCOMPARE(f.ordner.wert(QStringLiteral("select Suchbegriff from Kundenstamm where Firma=1 and Kunde=21")).toString(),
-                 QStringLiteral("Tischlerei Hinterber"));
-        QCOMPARE(f.ordner.wert(QStringLiteral("select Anlagedatum from Kundenstamm where Firma=1 and Kunde=21")).toDateTime(),
-                 TestProgrammordner::jetzt());
+        QCOMPARE(
+            f.ordner.wert(QStringLiteral("select Suchbegriff from Kundenstamm where Firma=1 and Kunde=21"))
+                .toString(),
+            QStringLiteral("Tischlerei Hinterber"));
+        QCOMPARE(
+            f.ordner.wert(QStringLiteral("select Anlagedatum from Kundenstamm where Firma=1 and Kunde=21"))
+                .toDateTime(),
+            TestProgrammordner::jetzt());
 
         // an existing customer keeps a search term; an empty one gets the name
         QVERIFY(f.k()->locate(QStringLiteral("Kunde"), 5));
@@ -275,7 +289,8 @@ private slots:
         klick(kopie);
         QCOMPARE(d.lastText(), TDatensatzNavigator::kopierfrage());
         QCOMPARE(f.k()->state(), Dataset::State::Insert);
-        QCOMPARE(f.k()->asString(QStringLiteral("Name_KU")), QStringLiteral("Architekturbüro Kern & Partner"));
+        QCOMPARE(f.k()->asString(QStringLiteral("Name_KU")),
+                 QStringLiteral("Architekturbüro Kern & Partner"));
         QCOMPARE(f.k()->asInteger(QStringLiteral("Kunde")), 6);
         QCOMPARE(QApplication::focusWidget(), w->ed_kunde);
         tippen(w->ed_kunde, QStringLiteral("66"));
@@ -289,7 +304,8 @@ private slots:
         QCOMPARE(f.k()->state(), Dataset::State::Insert);
         // closing drops it silently
         w->close();
-        QCOMPARE(f.ordner.wert(QStringLiteral("select count(*) from Kundenstamm where Kunde = 6")).toInt(), 1);
+        QCOMPARE(f.ordner.wert(QStringLiteral("select count(*) from Kundenstamm where Kunde = 6")).toInt(),
+                 1);
         // F2 holds until the program ends
         f.zeigen();
         QVERIFY(kopie->isVisible());
@@ -305,12 +321,15 @@ private slots:
         d.answers << false;
         klick(w->btn_loeschen);
         QCOMPARE(d.lastText(), txt("am_3"));
-        QCOMPARE(f.ordner.wert(QStringLiteral("select count(*) from Kundenstamm where Kunde = 3")).toInt(), 1);
+        QCOMPARE(f.ordner.wert(QStringLiteral("select count(*) from Kundenstamm where Kunde = 3")).toInt(),
+                 1);
         d.answers << true;
         klick(w->btn_loeschen);
-        QCOMPARE(f.ordner.wert(QStringLiteral("select count(*) from Kundenstamm where Kunde = 3")).toInt(), 0);
+        QCOMPARE(f.ordner.wert(QStringLiteral("select count(*) from Kundenstamm where Kunde = 3")).toInt(),
+                 0);
         QCOMPARE(f.letzterLog(), txt("ps_11") + QStringLiteral("3"));
-        QCOMPARE(f.ordner.wert(QStringLiteral("select Benutzer from Protokoll order by rowid desc limit 1")).toString(),
+        QCOMPARE(f.ordner.wert(QStringLiteral("select Benutzer from Protokoll order by rowid desc limit 1"))
+                     .toString(),
                  QStringLiteral("Prüfer"));
         // a customer with issued invoices stays: its invoices need the row
         QVERIFY(f.k()->locate(QStringLiteral("Kunde"), 6));
@@ -318,7 +337,8 @@ private slots:
         d.answers << true;
         klick(w->btn_loeschen);
         QCOMPARE(d.texts(), QStringList{txt("sm_56")});
-        QCOMPARE(f.ordner.wert(QStringLiteral("select count(*) from Kundenstamm where Kunde = 6")).toInt(), 1);
+        QCOMPARE(f.ordner.wert(QStringLiteral("select count(*) from Kundenstamm where Kunde = 6")).toInt(),
+                 1);
     }
 
     void gruppen()
@@ -334,7 +354,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), w->ed_gruppe_name);
         tasten(w->ed_gruppe_name, QStringLiteral("Vereine"));
         taste(w->ed_gruppe_name, Qt::Key_F8);
-        QCOMPARE(f.ordner.wert(QStringLiteral("select Name_KG from Kundengruppen where Kundengruppe = 6")).toString(),
+        QCOMPARE(f.ordner.wert(QStringLiteral("select Name_KG from Kundengruppen where Kundengruppe = 6"))
+                     .toString(),
                  QStringLiteral("Vereine"));
         // the group list and the lookup see it
         QCOMPARE(w->cb_gruppenwahl->count(), 7);
@@ -374,7 +395,9 @@ private slots:
         Fenster f;
         Tfrm_kundenstammdaten *w = f.w.get();
         QList<QList<int>> vorschau;
-        w->onRechnungVorschau = [&](int firma, int periode, int nummer) { vorschau << QList<int>{firma, periode, nummer}; };
+        w->onRechnungVorschau = [&](int firma, int periode, int nummer) {
+            vorschau << QList<int>{firma, periode, nummer};
+        };
         QVERIFY(f.k()->locate(QStringLiteral("Kunde"), 6));
         w->pc_seiten->setCurrentWidget(w->ts_rechnungen);
         Dataset *r = w->qry_rechnungen_uebersicht;
@@ -413,9 +436,14 @@ private slots:
         Tfrm_kundenstammdaten *w = f.w.get();
         QList<QUrl> geoeffnet;
         const auto alt = UrlOeffnen;
-        UrlOeffnen = [&](const QUrl &u) { geoeffnet << u; return true; };
-        f.ordner.ausfuehren(QStringLiteral("update Kundenstamm set EMail1 = ' office@kern.at ', Homepage = ' www.kern.at ' where Kunde = 6"));
-        f.ordner.ausfuehren(QStringLiteral("update Kundenstamm set EMail1 = '  ', Homepage = '' where Kunde = 5"));
+        UrlOeffnen = [&](const QUrl &u) {
+            geoeffnet << u;
+            return true;
+        };
+        f.ordner.ausfuehren(QStringLiteral("update Kundenstamm set EMail1 = ' office@kern.at ', Homepage = ' "
+                                           "www.kern.at ' where Kunde = 6"));
+        f.ordner.ausfuehren(
+            QStringLiteral("update Kundenstamm set EMail1 = '  ', Homepage = '' where Kunde = 5"));
         w->close();
         f.zeigen();
         QVERIFY(f.k()->locate(QStringLiteral("Kunde"), 6));
@@ -484,8 +512,10 @@ private slots:
         tasten(w->ed_kaeuferreferenz, QStringLiteral("04011000-12345-67"));
         taste(w->ed_kaeuferreferenz, Qt::Key_F8);
         QCOMPARE(f.k()->state(), Dataset::State::Browse);
-        QCOMPARE(f.ordner.wert(QStringLiteral("select Kaeuferreferenz from Kundenstamm where Firma=1 and Kunde=5")).toString(),
-                 QStringLiteral("04011000-12345-67"));
+        QCOMPARE(
+            f.ordner.wert(QStringLiteral("select Kaeuferreferenz from Kundenstamm where Firma=1 and Kunde=5"))
+                .toString(),
+            QStringLiteral("04011000-12345-67"));
         QCOMPARE(w->ed_kaeuferreferenz->palette().color(QPalette::Base), QColor(Qt::white));
         QCOMPARE(w->ed_kaeuferreferenz->maxLength(), 100);
         bild(w, QStringLiteral("kunden_kaeuferreferenz.png"));
@@ -502,8 +532,10 @@ private slots:
         Tfrm_kundenstammdaten *w = f.w.get();
         SpracheLaden(1, f.ordner.ordner());
         QCOMPARE(w->findChild<QLabel *>(QStringLiteral("l_2"))->text(),
-                 Sprache::germanCaption(QStringLiteral("Kundenstamm"), QStringLiteral("l_2_Caption")) == QStringLiteral("Kundenname 1")
-                     ? w->findChild<QLabel *>(QStringLiteral("l_2"))->text() : QString());
+                 Sprache::germanCaption(QStringLiteral("Kundenstamm"), QStringLiteral("l_2_Caption"))
+                         == QStringLiteral("Kundenname 1")
+                     ? w->findChild<QLabel *>(QStringLiteral("l_2"))->text()
+                     : QString());
         QVERIFY(w->findChild<QLabel *>(QStringLiteral("l_2"))->text() != QStringLiteral("Kundenname 1"));
         QCOMPARE(w->gr_kunden->model()->headerData(3, Qt::Horizontal).toString(), txt("gr_kunden_name1"));
         QCOMPARE(w->windowTitle(), txt("lbl_kundenstammdaten"));

@@ -26,7 +26,6 @@
 #include <QToolButton>
 #include <QtTest>
 
-
 namespace {
 
 constexpr int kPeriode = 20240101;
@@ -43,9 +42,11 @@ struct Pos {
 
 // An issued invoice of the small data set; extra columns overwrite the defaults on every row.
 void rechnungAnlegen(const TestProgrammordner &p, int nr, int kunde, const QList<Pos> &positionen,
-                     const QVariantMap &extra = {}, const QString &tabelle = QStringLiteral("Artikelpositionen"))
+                     const QVariantMap &extra = {},
+                     const QString &tabelle = QStringLiteral("Artikelpositionen"))
 {
-    int id = p.wert(QStringLiteral("select coalesce(max(ID_Artikelpositionen), 0) from %1").arg(tabelle)).toInt();
+    int id =
+        p.wert(QStringLiteral("select coalesce(max(ID_Artikelpositionen), 0) from %1").arg(tabelle)).toInt();
     const int ersteId = id;
     int x = 0;
     for (const Pos &pos : positionen) {
@@ -60,31 +61,34 @@ void rechnungAnlegen(const TestProgrammordner &p, int nr, int kunde, const QList
                       {QStringLiteral("text"), pos.text},
                       {QStringLiteral("name"), pos.artikelName},
                       {QStringLiteral("zusatz"), pos.zusatz}};
-        p.ausfuehren(QStringLiteral(
-                         "INSERT INTO %1 (ID_Artikelpositionen, Firma, Periode_ls, Periode_re, Periode_au, "
-                         "Periode_bv, Lieferschein_nr, Rechnung_nr, Auftrag_nr, Barverkauf_nr, Position_X, "
-                         "Lieferdatum, Kunde, Artikel, Menge, Preis, Rabatt, Einkaufspreis, Text, Status, "
-                         "Identifikation, ZahlungsStatus, Rechnungsdatum, Valutadatum, Hinweis, Rechnungsbetrag, "
-                         "Kopftext, Fusstext, Zusatztext1, ArtikelName, BenutzerSession) "
-                         "VALUES (:id, 1, 0, 20240101, 0, 0, 0, :nr, 0, 0, :x, '2024-06-14 00:00:00', :kunde, "
-                         ":artikel, :menge, :preis, :rabatt, 0, :text, 50, 'RECHNUNG', 'Keine Zahlung', "
-                         "'2024-06-14 00:00:00', '2024-06-14 00:00:00', 'Lieferung KW 24', 0, "
-                         "'Vielen Dank für Ihren Auftrag.' || char(13, 10), 'Zahlbar binnen 14 Tagen.', "
-                         ":zusatz, :name, '')")
-                         .arg(tabelle),
-                     v);
+        p.ausfuehren(
+            QStringLiteral(
+                "INSERT INTO %1 (ID_Artikelpositionen, Firma, Periode_ls, Periode_re, Periode_au, "
+                "Periode_bv, Lieferschein_nr, Rechnung_nr, Auftrag_nr, Barverkauf_nr, Position_X, "
+                "Lieferdatum, Kunde, Artikel, Menge, Preis, Rabatt, Einkaufspreis, Text, Status, "
+                "Identifikation, ZahlungsStatus, Rechnungsdatum, Valutadatum, Hinweis, Rechnungsbetrag, "
+                "Kopftext, Fusstext, Zusatztext1, ArtikelName, BenutzerSession) "
+                "VALUES (:id, 1, 0, 20240101, 0, 0, 0, :nr, 0, 0, :x, '2024-06-14 00:00:00', :kunde, "
+                ":artikel, :menge, :preis, :rabatt, 0, :text, 50, 'RECHNUNG', 'Keine Zahlung', "
+                "'2024-06-14 00:00:00', '2024-06-14 00:00:00', 'Lieferung KW 24', 0, "
+                "'Vielen Dank für Ihren Auftrag.' || char(13, 10), 'Zahlbar binnen 14 Tagen.', "
+                ":zusatz, :name, '')")
+                .arg(tabelle),
+            v);
     }
     for (auto it = extra.begin(); it != extra.end(); ++it)
-        p.ausfuehren(QStringLiteral("UPDATE %1 SET %2 = :v WHERE ID_Artikelpositionen > :id").arg(tabelle, it.key()),
-                     {{QStringLiteral("v"), it.value()}, {QStringLiteral("id"), ersteId}});
+        p.ausfuehren(
+            QStringLiteral("UPDATE %1 SET %2 = :v WHERE ID_Artikelpositionen > :id").arg(tabelle, it.key()),
+            {{QStringLiteral("v"), it.value()}, {QStringLiteral("id"), ersteId}});
 }
 
 void artikelAnlegen(const TestProgrammordner &p, const QString &artikel, const QString &name, int mwst,
                     const QVariantMap &extra = {})
 {
-    p.ausfuehren(QStringLiteral("INSERT INTO Artikelstamm (Artikel, Name_AR, Einheit, Artikelgruppe, MWST, Preis1, "
-                                "Sichtbar) VALUES (:a, :n, 'Stk', 1, :m, 1, 1)"),
-                 {{QStringLiteral("a"), artikel}, {QStringLiteral("n"), name}, {QStringLiteral("m"), mwst}});
+    p.ausfuehren(
+        QStringLiteral("INSERT INTO Artikelstamm (Artikel, Name_AR, Einheit, Artikelgruppe, MWST, Preis1, "
+                       "Sichtbar) VALUES (:a, :n, 'Stk', 1, :m, 1, 1)"),
+        {{QStringLiteral("a"), artikel}, {QStringLiteral("n"), name}, {QStringLiteral("m"), mwst}});
     for (auto it = extra.begin(); it != extra.end(); ++it)
         p.ausfuehren(QStringLiteral("UPDATE Artikelstamm SET %1 = :v WHERE Artikel = :a").arg(it.key()),
                      {{QStringLiteral("v"), it.value()}, {QStringLiteral("a"), artikel}});
@@ -120,7 +124,8 @@ pdf::Word einzig(const QList<pdf::Word> &w, const QString &text)
 {
     const auto f = pdf::find(w, text);
     if (f.size() != 1) {
-        QTest::qFail(qPrintable(QStringLiteral("'%1' printed %2 times").arg(text).arg(f.size())), __FILE__, __LINE__);
+        QTest::qFail(qPrintable(QStringLiteral("'%1' printed %2 times").arg(text).arg(f.size())), __FILE__,
+                     __LINE__);
         return {};
     }
     return f.first();
@@ -128,8 +133,7 @@ pdf::Word einzig(const QList<pdf::Word> &w, const QString &text)
 
 // An output request with the given choices, the rest at their defaults
 // (designated initializers would have to name every member for GCC 12's warnings).
-template<typename F>
-TRechnungsausgabe ausgabe(F setzen)
+template <typename F> TRechnungsausgabe ausgabe(F setzen)
 {
     TRechnungsausgabe a;
     setzen(a);
@@ -180,17 +184,15 @@ class TstRechnung : public QObject {
     };
 
 private slots:
-    void initTestCase()
-    {
-        QStandardPaths::setTestModeEnabled(true);
-    }
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     // The shipped layout file holds the built-in layout plus the wording of the two remarks.
     void shippedLayoutFile()
     {
         TRechnungsbericht eingebaut;
         TRechnungsbericht geladen;
-        const QString datei = TestProgrammordner::quellordner() + QStringLiteral("/install/Reports/Rechnung.rtm");
+        const QString datei =
+            TestProgrammordner::quellordner() + QStringLiteral("/install/Reports/Rechnung.rtm");
         geladen.layoutLaden(datei);
         const QString gs = geladen.rp_rechnung.element(QStringLiteral("lbl_gutschrift_anmerkung")).text;
         const QString ig = geladen.rp_rechnung.element(QStringLiteral("lbl_innergemLieferung")).text;
@@ -201,11 +203,12 @@ private slots:
             QFile f(QDir::tempPath() + QStringLiteral("/Rechnung.eingebaut.rtm"));
             if (f.open(QIODevice::WriteOnly))
                 f.write(a);
-            QFAIL(qPrintable(QStringLiteral("layout file and built-in layout differ; built-in written to ") +
-                             f.fileName()));
+            QFAIL(qPrintable(QStringLiteral("layout file and built-in layout differ; built-in written to ")
+                             + f.fileName()));
         }
         QVERIFY2(gs.contains(QLatin1String("gutgeschrieben")), qPrintable(gs));
-        QVERIFY2(ig.contains(QLatin1String("innergemeinschaftliche Lieferung")) && ig.contains(QLatin1String("Reverse")),
+        QVERIFY2(ig.contains(QLatin1String("innergemeinschaftliche Lieferung"))
+                     && ig.contains(QLatin1String("Reverse")),
                  qPrintable(ig));
         // an element of the file replaces the built-in one
         QTemporaryDir d;
@@ -236,15 +239,21 @@ private slots:
                        {{QStringLiteral("Beschreibung_AR"),
                          QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Beschreibungstext "
                                         "{\\b fett}\\par}")}});
-        rechnungAnlegen(u.p, 1, 1,
-                        {{QStringLiteral("A1"), 2, 10.0, 10.0, QStringLiteral("Positionstext eins")},
-                         {QStringLiteral("B1"), 3, 4.0, 0.0},
-                         {QStringLiteral("TXT"), 1, 0.0, 0.0, QStringLiteral("Nur ein Hinweistext")},
-                         {QStringLiteral("A1"), 1, 5.0, 0.0, {}, QStringLiteral("Eigener Name"),
-                          QStringLiteral("{\\rtf1\\ansi\\f0 Zusatz {\\i kursiv}\\par}")},
-                         {QStringLiteral("DESC"), 1, 1.0},
-                         {QStringLiteral("X9"), 1, 1000.0},
-                         {QStringLiteral("GIBTSNICHT"), 1, 500.0, 0.0, QStringLiteral("Verwaiste Position")}});
+        rechnungAnlegen(
+            u.p, 1, 1,
+            {{QStringLiteral("A1"), 2, 10.0, 10.0, QStringLiteral("Positionstext eins")},
+             {QStringLiteral("B1"), 3, 4.0, 0.0},
+             {QStringLiteral("TXT"), 1, 0.0, 0.0, QStringLiteral("Nur ein Hinweistext")},
+             {QStringLiteral("A1"),
+              1,
+              5.0,
+              0.0,
+              {},
+              QStringLiteral("Eigener Name"),
+              QStringLiteral("{\\rtf1\\ansi\\f0 Zusatz {\\i kursiv}\\par}")},
+             {QStringLiteral("DESC"), 1, 1.0},
+             {QStringLiteral("X9"), 1, 1000.0},
+             {QStringLiteral("GIBTSNICHT"), 1, 500.0, 0.0, QStringLiteral("Verwaiste Position")}});
         const auto w = u.woerter(1);
         QVERIFY(!w.isEmpty());
         // A1: 2 x 10,00 less 10 % = 18,00, every value in its column
@@ -296,26 +305,26 @@ private slots:
         QTest::addColumn<QString>("plz");
         QTest::addColumn<QStringList>("zeilen"); // address lines from the top of the window
         QTest::addColumn<QString>("kundennummer");
-        QTest::newRow("without second name") << 1 << QString() << QStringLiteral("1010")
-                                             << QStringList{QString(), QStringLiteral("Erika Muster"),
-                                                            QStringLiteral("Hauptstraße 5"),
-                                                            QStringLiteral("1010 Wien"), QStringLiteral("Austria")}
-                                             << QStringLiteral("1");
-        QTest::newRow("with second name") << 1 << QStringLiteral("z. Hd. Herrn Muster") << QStringLiteral(" 1010 ")
-                                          << QStringList{QStringLiteral("Erika Muster"),
-                                                         QStringLiteral("z. Hd. Herrn Muster"),
-                                                         QStringLiteral("Hauptstraße 5"), QStringLiteral("1010 Wien"),
-                                                         QStringLiteral("Austria")}
-                                          << QStringLiteral("1");
+        QTest::newRow("without second name")
+            << 1 << QString() << QStringLiteral("1010")
+            << QStringList{QString(), QStringLiteral("Erika Muster"), QStringLiteral("Hauptstraße 5"),
+                           QStringLiteral("1010 Wien"), QStringLiteral("Austria")}
+            << QStringLiteral("1");
+        QTest::newRow("with second name")
+            << 1 << QStringLiteral("z. Hd. Herrn Muster") << QStringLiteral(" 1010 ")
+            << QStringList{QStringLiteral("Erika Muster"), QStringLiteral("z. Hd. Herrn Muster"),
+                           QStringLiteral("Hauptstraße 5"), QStringLiteral("1010 Wien"),
+                           QStringLiteral("Austria")}
+            << QStringLiteral("1");
         QTest::newRow("no postcode") << 1 << QString() << QString()
                                      << QStringList{QString(), QStringLiteral("Erika Muster"),
                                                     QStringLiteral("Hauptstraße 5"), QStringLiteral("Wien"),
                                                     QStringLiteral("Austria")}
                                      << QStringLiteral("1");
-        QTest::newRow("one-time customer 0") << 0 << QString() << QString()
-                                             << QStringList{QString(), QStringLiteral("Einmalkunde"), QString(),
-                                                            QString(), QString()}
-                                             << QString();
+        QTest::newRow("one-time customer 0")
+            << 0 << QString() << QString()
+            << QStringList{QString(), QStringLiteral("Einmalkunde"), QString(), QString(), QString()}
+            << QString();
     }
 
     void addressLines()
@@ -326,9 +335,10 @@ private slots:
         QFETCH(QStringList, zeilen);
         QFETCH(QString, kundennummer);
         Umgebung u;
-        u.p.ausfuehren(QStringLiteral("UPDATE Kundenstamm SET Zusatzname_KU = :z, PLZ = :p, "
-                                      "EMail1 = 'buchhaltung@muster-handel.at' WHERE Kunde = :k"),
-                       {{QStringLiteral("z"), zusatz}, {QStringLiteral("p"), plz}, {QStringLiteral("k"), kunde}});
+        u.p.ausfuehren(
+            QStringLiteral("UPDATE Kundenstamm SET Zusatzname_KU = :z, PLZ = :p, "
+                           "EMail1 = 'buchhaltung@muster-handel.at' WHERE Kunde = :k"),
+            {{QStringLiteral("z"), zusatz}, {QStringLiteral("p"), plz}, {QStringLiteral("k"), kunde}});
         rechnungAnlegen(u.p, 3, kunde, {{QStringLiteral("A1"), 1, 10.0}});
         const auto w = u.woerter(3);
         const double tops[5] = {66.4, 70.4, 74.3, 78.3, 82.3};
@@ -413,9 +423,13 @@ private slots:
         QCOMPARE(zeileBei(w, 1, n.y), QStringLiteral("Netto 34,00"));
         const pdf::Word g = einzig(w, QStringLiteral("Gesamtbetrag"));
         QCOMPARE(zeileBei(w, 1, g.y), QStringLiteral("Gesamtbetrag € 34,00"));
-        QCOMPARE(u.p.wert(QStringLiteral("select sum(MWSTABetrag_O) + sum(MWSTBBetrag_O) from Artikelpositionen "
-                                         "where Rechnung_nr = 6")).toDouble(), 0.0);
-        QCOMPARE(u.p.wert(QStringLiteral("select min(Rechnungsbetrag) from Artikelpositionen where Rechnung_nr = 6"))
+        QCOMPARE(
+            u.p.wert(QStringLiteral("select sum(MWSTABetrag_O) + sum(MWSTBBetrag_O) from Artikelpositionen "
+                                    "where Rechnung_nr = 6"))
+                .toDouble(),
+            0.0);
+        QCOMPARE(u.p.wert(QStringLiteral(
+                              "select min(Rechnungsbetrag) from Artikelpositionen where Rechnung_nr = 6"))
                      .toDouble(),
                  34.0);
     }
@@ -428,9 +442,11 @@ private slots:
         QTest::addColumn<double>("gesamt");
         QTest::addColumn<QString>("gedruckt");
         QTest::newRow("100.00 at 20 %") << 100.0 << false << 20.0 << 120.0 << QStringLiteral("120,00");
-        QTest::newRow("10.01: VAT rounded to cents") << 10.01 << false << 2.0 << 12.01 << QStringLiteral("12,01");
+        QTest::newRow("10.01: VAT rounded to cents")
+            << 10.01 << false << 2.0 << 12.01 << QStringLiteral("12,01");
         QTest::newRow("Swiss rounding 10.12") << 10.12 << true << 2.0 << 12.10 << QStringLiteral("12,10");
-        QTest::newRow("line 0.125 to the even cent") << 0.125 << false << 0.02 << 0.14 << QStringLiteral("0,14");
+        QTest::newRow("line 0.125 to the even cent")
+            << 0.125 << false << 0.02 << 0.14 << QStringLiteral("0,14");
         QTest::newRow("line 0.375") << 0.375 << false << 0.08 << 0.46 << QStringLiteral("0,46");
     }
 
@@ -451,12 +467,14 @@ private slots:
         const pdf::Word g = einzig(w, QStringLiteral("Gesamtbetrag"));
         QCOMPARE(zeileBei(w, 1, g.y), QStringLiteral("Gesamtbetrag € ") + gedruckt);
         QVERIFY(std::abs(g.x - 136.0) < 0.5);
-        QCOMPARE(u.p.wert(QStringLiteral("select max(MWSTABetrag_O) from Artikelpositionen where Rechnung_nr = 7"))
-                     .toDouble(),
-                 mwst);
+        QCOMPARE(
+            u.p.wert(QStringLiteral("select max(MWSTABetrag_O) from Artikelpositionen where Rechnung_nr = 7"))
+                .toDouble(),
+            mwst);
     }
 
-    // A long invoice: every page repeats letterhead, customer block and column captions, and counts in its footer.
+    // A long invoice: every page repeats letterhead, customer block and column captions, and counts in its
+    // footer.
     void multiPage()
     {
         Umgebung u;
@@ -496,9 +514,10 @@ private slots:
     {
         Umgebung u;
         u.dm.bericht.layoutLaden(u.p.pfad(QStringLiteral("Reports/Rechnung_DIN5008.rtm")));
-        u.p.ausfuehren(QStringLiteral("UPDATE Kundenstamm SET Name_KU = 'Jean Dupont', Zusatzname_KU = 'Atelier Dupont SARL', "
-                                      "Strasse_Hnr = '12 rue des Lilas', PLZ = '75011', Ort = 'Paris', Land = 'France', "
-                                      "Nettotage = 14 WHERE Kunde = 1"));
+        u.p.ausfuehren(QStringLiteral(
+            "UPDATE Kundenstamm SET Name_KU = 'Jean Dupont', Zusatzname_KU = 'Atelier Dupont SARL', "
+            "Strasse_Hnr = '12 rue des Lilas', PLZ = '75011', Ort = 'Paris', Land = 'France', "
+            "Nettotage = 14 WHERE Kunde = 1"));
         QList<Pos> pos;
         for (int i = 0; i < 60; ++i)
             pos << Pos{i % 2 ? QStringLiteral("A1") : QStringLiteral("B1"), 1.0 + i, 1.5, 0.0};
@@ -516,7 +535,8 @@ private slots:
             QVERIFY2(!treffer.isEmpty(), qPrintable(t));
             for (const auto &x : treffer)
                 QVERIFY2(x.x >= 20 && x.x2 <= 105 && x.y >= 62.7 && x.y2 <= 90,
-                         qPrintable(QStringLiteral("%1 %2,%3-%4,%5").arg(t).arg(x.x).arg(x.y).arg(x.x2).arg(x.y2)));
+                         qPrintable(
+                             QStringLiteral("%1 %2,%3-%4,%5").arg(t).arg(x.x).arg(x.y).arg(x.x2).arg(x.y2)));
         }
         // the return line in the upper 17.7 mm
         const auto firma = aufSeite(w, 1);
@@ -533,22 +553,28 @@ private slots:
         QVERIFY(letzte.contains(QStringLiteral("Zahlbar ohne Abzug bis 28.06.2024")));
         // the totals stacked: net sum, one VAT line per class, the invoice total
         const TRechnungssummen &summen = u.dm.bericht.summen();
-        QVERIFY(QRegularExpression(QStringLiteral("Summe netto\\s+%1").arg(QRegularExpression::escape(money(summen.netto))))
-                    .match(letzte).hasMatch());
+        QVERIFY(QRegularExpression(
+                    QStringLiteral("Summe netto\\s+%1").arg(QRegularExpression::escape(money(summen.netto))))
+                    .match(letzte)
+                    .hasMatch());
         for (int c = 0; c < 4; ++c)
             if (summen.klasse[size_t(c)] != 0)
-                QVERIFY2(QRegularExpression(QStringLiteral("zzgl\\. %1 % MwSt auf %2\\s+%3")
-                                                .arg(QLocale().toString(summen.satz[size_t(c)]),
-                                                     QRegularExpression::escape(money(summen.klasse[size_t(c)])),
-                                                     QRegularExpression::escape(money(summen.mwst[size_t(c)]))))
-                             .match(letzte).hasMatch(),
-                         qPrintable(letzte));
+                QVERIFY2(
+                    QRegularExpression(QStringLiteral("zzgl\\. %1 % MwSt auf %2\\s+%3")
+                                           .arg(QLocale().toString(summen.satz[size_t(c)]),
+                                                QRegularExpression::escape(money(summen.klasse[size_t(c)])),
+                                                QRegularExpression::escape(money(summen.mwst[size_t(c)]))))
+                        .match(letzte)
+                        .hasMatch(),
+                    qPrintable(letzte));
         QVERIFY(letzte.contains(money(summen.gesamt)));
         // pages: "Seite x von y", the letterhead and address on the first page only
         double gedruckt = 0;
         for (int s = 1; s <= seiten; ++s) {
             const QString text = pdf::layoutText(datei, s);
-            QVERIFY2(QRegularExpression(QStringLiteral("Seite\\s+%1\\s+von\\s+%2\\b").arg(s).arg(seiten)).match(text).hasMatch(),
+            QVERIFY2(QRegularExpression(QStringLiteral("Seite\\s+%1\\s+von\\s+%2\\b").arg(s).arg(seiten))
+                         .match(text)
+                         .hasMatch(),
                      qPrintable(text.right(300)));
             QCOMPARE(pdf::find(aufSeite(w, s), QStringLiteral("Kundendaten")).size(), s == 1 ? 1 : 0);
             QCOMPARE(pdf::find(aufSeite(w, s), QStringLiteral("Lilas")).size(), s == 1 ? 1 : 0);
@@ -602,7 +628,8 @@ private slots:
         rechnungAnlegen(u.p, 10, 1, {{QStringLiteral("A1"), 1, 10.0}});
         const auto w2 = u.woerter(10);
         QVERIFY(!u.dm.bericht.gutschrift);
-        QCOMPARE(zeileBei(w2, 1, einzig(w2, QStringLiteral("Rechnung")).y, 130), QStringLiteral("Rechnung Nr. 10"));
+        QCOMPARE(zeileBei(w2, 1, einzig(w2, QStringLiteral("Rechnung")).y, 130),
+                 QStringLiteral("Rechnung Nr. 10"));
         QVERIFY(pdf::find(w2, QStringLiteral("gutgeschrieben")).isEmpty());
     }
 
@@ -612,9 +639,10 @@ private slots:
         Umgebung u;
         rechnungAnlegen(u.p, 11, 1, {{QStringLiteral("A1"), 2, 10.0}, {QStringLiteral("B1"), 1, 4.0}});
         auto spalte = [&](const QString &s) {
-            return u.p.wert(QStringLiteral("select group_concat(coalesce(%1, 'NULL'), '|') from Artikelpositionen "
-                                           "where Rechnung_nr = 11")
-                                .arg(s))
+            return u.p
+                .wert(QStringLiteral("select group_concat(coalesce(%1, 'NULL'), '|') from Artikelpositionen "
+                                     "where Rechnung_nr = 11")
+                          .arg(s))
                 .toString();
         };
         QVERIFY(!u.pdf(11).isEmpty());
@@ -623,22 +651,26 @@ private slots:
         QCOMPARE(spalte(QStringLiteral("MWSTBBetrag_O")), QStringLiteral("0.4|0.4"));
         QCOMPARE(spalte(QStringLiteral("MWSTCBetrag_O")), QStringLiteral("0.0|0.0"));
         // Valutadatum + 14 days (customer 1)
-        QCOMPARE(spalte(QStringLiteral("ZahlungBis")), QStringLiteral("2024-06-28 00:00:00|2024-06-28 00:00:00"));
+        QCOMPARE(spalte(QStringLiteral("ZahlungBis")),
+                 QStringLiteral("2024-06-28 00:00:00|2024-06-28 00:00:00"));
         // a later output leaves the due date alone, even with another value date
         u.p.ausfuehren(QStringLiteral("UPDATE Artikelpositionen SET Valutadatum = '2024-07-01 00:00:00', "
                                       "Rechnungsbetrag = 1 WHERE Rechnung_nr = 11"));
         u.pdf(11);
-        QCOMPARE(spalte(QStringLiteral("ZahlungBis")), QStringLiteral("2024-06-28 00:00:00|2024-06-28 00:00:00"));
+        QCOMPARE(spalte(QStringLiteral("ZahlungBis")),
+                 QStringLiteral("2024-06-28 00:00:00|2024-06-28 00:00:00"));
         QCOMPARE(spalte(QStringLiteral("Rechnungsbetrag")), QStringLiteral("28.4|28.4"));
         // nothing differs: nothing is written
-        u.p.ausfuehren(QStringLiteral("UPDATE Artikelpositionen SET MWSTABetrag_O = 999 WHERE Rechnung_nr = 11"));
+        u.p.ausfuehren(
+            QStringLiteral("UPDATE Artikelpositionen SET MWSTABetrag_O = 999 WHERE Rechnung_nr = 11"));
         u.pdf(11);
         QCOMPARE(spalte(QStringLiteral("MWSTABetrag_O")), QStringLiteral("999.0|999.0"));
         // no payment term: no due date
         rechnungAnlegen(u.p, 12, 0, {{QStringLiteral("A1"), 1, 10.0}});
         u.pdf(12);
         QCOMPARE(u.p.wert(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = 12 "
-                                         "and ZahlungBis is null and Rechnungsbetrag = 12")).toInt(),
+                                         "and ZahlungBis is null and Rechnungsbetrag = 12"))
+                     .toInt(),
                  1);
     }
 
@@ -665,7 +697,8 @@ private slots:
                 m->close();
             }
         });
-        const TAusgabeErgebnis e = RechnungAusgeben(1, kPeriode, 13, ausgabe([](TRechnungsausgabe &a) { a.drucken = a.bildschirm = true; }));
+        const TAusgabeErgebnis e = RechnungAusgeben(
+            1, kPeriode, 13, ausgabe([](TRechnungsausgabe &a) { a.drucken = a.bildschirm = true; }));
         QVERIFY(!e);
         QVERIFY(!e.erzeugt);
         QCOMPARE(e.druckauftrag, 0);
@@ -673,9 +706,10 @@ private slots:
         QVERIFY(!gezeigt);
         QVERIFY(dialoge.shown.isEmpty());
         QVERIFY(!u.dm.qry_rechnung.isOpen());
-        QCOMPARE(u.p.wert(QStringLiteral("select Rechnungsbetrag from Artikelpositionen where Rechnung_nr = 13"))
-                     .toDouble(),
-                 0.0);
+        QCOMPARE(
+            u.p.wert(QStringLiteral("select Rechnungsbetrag from Artikelpositionen where Rechnung_nr = 13"))
+                .toDouble(),
+            0.0);
     }
 
     void pdfFolderCheck()
@@ -684,20 +718,24 @@ private slots:
         rechnungAnlegen(u.p, 14, 1, {{QStringLiteral("A1"), 1, 10.0}});
         u.dm.bericht.gutschrift = true;
         try {
-            RechnungAusgeben(1, kPeriode, 14, ausgabe([&](TRechnungsausgabe &a) { a.pdf = true; a.pdfOrdner = u.p.pfad(QStringLiteral("GibtEsNicht")); }));
+            RechnungAusgeben(1, kPeriode, 14, ausgabe([&](TRechnungsausgabe &a) {
+                                 a.pdf = true;
+                                 a.pdfOrdner = u.p.pfad(QStringLiteral("GibtEsNicht"));
+                             }));
             QFAIL("no error");
         } catch (const ETestException &e) {
             QCOMPARE(e.text(), QStringLiteral("Pfad für PDF Ablage nicht gefunden!"));
         }
         // nothing has run: no write-back
-        QCOMPARE(u.p.wert(QStringLiteral("select Rechnungsbetrag from Artikelpositionen where Rechnung_nr = 14"))
-                     .toDouble(),
-                 0.0);
+        QCOMPARE(
+            u.p.wert(QStringLiteral("select Rechnungsbetrag from Artikelpositionen where Rechnung_nr = 14"))
+                .toDouble(),
+            0.0);
         // the folder in quotes is accepted
-        RechnungAusgeben(1, kPeriode, 14,
-                         ausgabe([&](TRechnungsausgabe &a) {
+        RechnungAusgeben(1, kPeriode, 14, ausgabe([&](TRechnungsausgabe &a) {
                              a.pdf = true;
-                             a.pdfOrdner = QLatin1Char('"') + u.p.pfad(QStringLiteral("Rechnungen_PDF")) + QLatin1Char('"');
+                             a.pdfOrdner = QLatin1Char('"') + u.p.pfad(QStringLiteral("Rechnungen_PDF"))
+                                           + QLatin1Char('"');
                          }));
         QVERIFY(!u.dm.qry_rechnung.isOpen());
         QVERIFY(!u.dm.bericht.gutschrift);
@@ -710,10 +748,11 @@ private slots:
         rechnungAnlegen(u.p, 15, 1, {{QStringLiteral("A1"), 1, 10.0}});
         TEinstellungen e;
         e.mwstB = QStringLiteral("zehn");
-        QVERIFY_THROWS_EXCEPTION(EConvertError, RechnungAusgeben(1, kPeriode, 15, ausgabe([&](TRechnungsausgabe &a) {
-                                                                     a.drucken = true;
-                                                                     a.einstellungen = e;
-                                                                 })));
+        QVERIFY_THROWS_EXCEPTION(EConvertError,
+                                 RechnungAusgeben(1, kPeriode, 15, ausgabe([&](TRechnungsausgabe &a) {
+                                                      a.drucken = true;
+                                                      a.einstellungen = e;
+                                                  })));
         QVERIFY(!u.dm.qry_rechnung.isOpen());
     }
 
@@ -736,12 +775,14 @@ private slots:
             seiten = fenster.vw_vorschau()->pageCount();
             zoom = fenster.vw_vorschau()->zoom();
             QTest::mouseClick(fenster.findChild<QPushButton *>(QStringLiteral("btn_last")), Qt::LeftButton);
-            QTest::mouseClick(fenster.findChild<QPushButton *>(QStringLiteral("btn_forward")), Qt::LeftButton);
+            QTest::mouseClick(fenster.findChild<QPushButton *>(QStringLiteral("btn_forward")),
+                              Qt::LeftButton);
             QTest::mouseClick(fenster.findChild<QPushButton *>(QStringLiteral("btn_back")), Qt::LeftButton);
             seiteNachKlicks = fenster.vw_vorschau()->currentPage();
             fenster.close();
         });
-        const TAusgabeErgebnis e = RechnungAusgeben(1, kPeriode, 16, ausgabe([](TRechnungsausgabe &a) { a.drucken = a.bildschirm = true; }));
+        const TAusgabeErgebnis e = RechnungAusgeben(
+            1, kPeriode, 16, ausgabe([](TRechnungsausgabe &a) { a.drucken = a.bildschirm = true; }));
         QVERIFY(e);
         QCOMPARE(e.druckauftrag, 0);
         QVERIFY(modal);
@@ -751,7 +792,8 @@ private slots:
         QCOMPARE(zoom, 100);
         QCOMPARE(seiteNachKlicks, seiten - 2);
         QVERIFY(!u.dm.qry_rechnung.isOpen());
-        QCOMPARE(u.p.wert(QStringLiteral("select min(Rechnungsbetrag) from Artikelpositionen where Rechnung_nr = 16"))
+        QCOMPARE(u.p.wert(QStringLiteral(
+                              "select min(Rechnungsbetrag) from Artikelpositionen where Rechnung_nr = 16"))
                      .toDouble(),
                  540.0);
     }
@@ -885,7 +927,8 @@ private slots:
         u.dm.bericht.einstellungen.bildEinsZuEins = true;
         u.dm.bericht.einstellungen.firmenkopf = false;
         d = ops(2);
-        QVERIFY(std::abs(d->pages[0].find(QStringLiteral("im_kopf"))->rect.width() - 1500 / 400.0 * 25.4) < 0.2);
+        QVERIFY(std::abs(d->pages[0].find(QStringLiteral("im_kopf"))->rect.width() - 1500 / 400.0 * 25.4)
+                < 0.2);
         QVERIFY(!d->pages[0].find(QStringLiteral("me_firmenkopf")));
         u.p.ausfuehren(QStringLiteral("UPDATE Firmenstamm SET LogoPfad = 'fehlt.png'"));
         QVERIFY(!ops(2)->pages[0].find(QStringLiteral("im_kopf")));
@@ -894,10 +937,12 @@ private slots:
         QImage bild(120, 80, QImage::Format_RGB32);
         bild.fill(Qt::darkGreen);
         QVERIFY(bild.save(u.p.pfad(QStringLiteral("BilderArchiv/brett.png"))));
-        u.p.ausfuehren(QStringLiteral("UPDATE Artikelstamm SET Bildpfad = '\"brett.png\"', BildAufRechnung = 1 "
-                                      "WHERE Artikel = 'ANF'"));
-        u.p.ausfuehren(QStringLiteral("UPDATE Artikelstamm SET Bildpfad = 'nirgends.png', BildAufRechnung = 1 "
-                                      "WHERE Artikel = 'H200'"));
+        u.p.ausfuehren(
+            QStringLiteral("UPDATE Artikelstamm SET Bildpfad = '\"brett.png\"', BildAufRechnung = 1 "
+                           "WHERE Artikel = 'ANF'"));
+        u.p.ausfuehren(
+            QStringLiteral("UPDATE Artikelstamm SET Bildpfad = 'nirgends.png', BildAufRechnung = 1 "
+                           "WHERE Artikel = 'H200'"));
         d = ops(2); // H200, ANF, PFAND
         int bilder = 0;
         for (const auto &op : d->pages[0].ops)
@@ -915,7 +960,8 @@ private slots:
         Umgebung u(TestProgrammordner::Daten::Testdaten);
         for (int nr = 1; nr <= 10; ++nr) {
             const double gespeichert =
-                u.p.wert(QStringLiteral("select max(Rechnungsbetrag) from Artikelpositionen where Rechnung_nr = :n"),
+                u.p.wert(QStringLiteral(
+                             "select max(Rechnungsbetrag) from Artikelpositionen where Rechnung_nr = :n"),
                          {{QStringLiteral("n"), nr}})
                     .toDouble();
             const QString datei = u.pdf(nr, 20120101);
@@ -923,7 +969,8 @@ private slots:
             QCOMPARE(u.dm.bericht.summen().gesamt, gespeichert);
             QCOMPARE(u.dm.bericht.gutschrift, nr == 7);
             const QString text = pdf::layoutText(datei);
-            const QString summe = QStringLiteral("Gesamtbetrag €\\s+") + QRegularExpression::escape(QLocale().toString(gespeichert, 'f', 2));
+            const QString summe = QStringLiteral("Gesamtbetrag €\\s+")
+                                  + QRegularExpression::escape(QLocale().toString(gespeichert, 'f', 2));
             QVERIFY2(text.contains(QRegularExpression(summe)), qPrintable(summe));
             // intra-community customer 11 (invoice 3): the reverse-charge remark
             QCOMPARE(text.contains(QLatin1String("Reverse")), nr == 3);
@@ -938,18 +985,21 @@ private slots:
         twin.bericht.layoutLaden(u.p.pfad(QStringLiteral("Reports/Rechnung.rtm")));
         twin.bericht.einstellungen.rappenrundung = true;
         u.dm.bericht.einstellungen.rappenrundung = true;
-        rechnungAnlegen(u.p, 1, 1, {{QStringLiteral("A1"), 1, 10.12}}, {{QStringLiteral("Status"), -1},
-                                                                        {QStringLiteral("BenutzerSession"), QStringLiteral("111")}},
-                        QStringLiteral("ArtikelpositionenVorschau"));
-        rechnungAnlegen(u.p, 1, 1, {{QStringLiteral("A1"), 5, 10.0}}, {{QStringLiteral("Status"), -1},
-                                                                       {QStringLiteral("BenutzerSession"), QStringLiteral("222")}},
-                        QStringLiteral("ArtikelpositionenVorschau"));
+        rechnungAnlegen(
+            u.p, 1, 1, {{QStringLiteral("A1"), 1, 10.12}},
+            {{QStringLiteral("Status"), -1}, {QStringLiteral("BenutzerSession"), QStringLiteral("111")}},
+            QStringLiteral("ArtikelpositionenVorschau"));
+        rechnungAnlegen(
+            u.p, 1, 1, {{QStringLiteral("A1"), 5, 10.0}},
+            {{QStringLiteral("Status"), -1}, {QStringLiteral("BenutzerSession"), QStringLiteral("222")}},
+            QStringLiteral("ArtikelpositionenVorschau"));
         QCOMPARE(twin.bericht.oeffnen(1, kPeriode, 1, QStringLiteral("111")), 1);
         twin.rp_rechnung.generate();
         twin.bericht.schliessen();
         QCOMPARE(twin.bericht.summen().mwst[0], 2.02);
         QCOMPARE(twin.bericht.summen().gesamt, 12.15);
-        QCOMPARE(u.p.wert(QStringLiteral("select count(*) from ArtikelpositionenVorschau where Rechnungsbetrag <> 0"))
+        QCOMPARE(u.p.wert(QStringLiteral(
+                              "select count(*) from ArtikelpositionenVorschau where Rechnungsbetrag <> 0"))
                      .toInt(),
                  0);
         // the same position as an issued invoice: VAT 2.00, total 12.10

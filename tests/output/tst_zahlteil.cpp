@@ -29,11 +29,12 @@ constexpr int kPeriode = 20240101;
 constexpr double kDpi = 300;
 constexpr double kPxMm = kDpi / 25.4;
 
-const QString kQrIban = QStringLiteral("CH44 3199 9123 0008 8901 2");   // institution id 31999
-const QString kIban = QStringLiteral("CH93 0076 2011 6238 5295 7");     // ordinary Swiss IBAN
+const QString kQrIban = QStringLiteral("CH44 3199 9123 0008 8901 2"); // institution id 31999
+const QString kIban = QStringLiteral("CH93 0076 2011 6238 5295 7");   // ordinary Swiss IBAN
 const QString kAtIban = QStringLiteral("AT61 1904 3002 3457 3201");
 
-QString ausfuehren(const QString &programm, const QStringList &args, int *rc = nullptr, QByteArray *roh = nullptr)
+QString ausfuehren(const QString &programm, const QStringList &args, int *rc = nullptr,
+                   QByteArray *roh = nullptr)
 {
     QProcess p;
     p.start(programm, args);
@@ -50,9 +51,10 @@ QString ausfuehren(const QString &programm, const QStringList &args, int *rc = n
 QImage seitenbild(const QString &pdf, int seite, const QString &ordner)
 {
     const QString stamm = ordner + QStringLiteral("/seite%1").arg(seite);
-    ausfuehren(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QString::number(int(kDpi)), QStringLiteral("-f"),
-                                           QString::number(seite), QStringLiteral("-l"), QString::number(seite),
-                                           QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, stamm});
+    ausfuehren(QStringLiteral("pdftoppm"),
+               {QStringLiteral("-r"), QString::number(int(kDpi)), QStringLiteral("-f"),
+                QString::number(seite), QStringLiteral("-l"), QString::number(seite),
+                QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, stamm});
     return QImage(stamm + QStringLiteral(".png"));
 }
 
@@ -147,31 +149,40 @@ class TstZahlteil : public QObject {
         // a Swiss company with its account, and customer 2 in Geneva asking for a slip
         void schweiz(const QString &iban, const QString &waehrung = QStringLiteral("CHF"))
         {
-            p.ausfuehren(QStringLiteral("UPDATE Firmenstamm SET Name_FI = 'Holzwerk Brändli AG', "
-                                        "Strasse_FI = 'Bahnhofstrasse 7', PLZ_FI = '8001', Ort_FI = 'Zürich', "
-                                        "Land_FI = 'Schweiz', IBAN_FI = :iban, BIC_FI = NULL"),
-                         {{QStringLiteral("iban"), iban}});
-            p.ausfuehren(QStringLiteral("UPDATE Kundenstamm SET Name_KU = 'Léa Dufour', Strasse_Hnr = 'Rue du Lac 12b', "
-                                        "PLZ = '1207', Ort = 'Genève', Land = 'Switzerland', Zahlschein = 1 "
-                                        "WHERE Kunde = 2"));
+            p.ausfuehren(
+                QStringLiteral("UPDATE Firmenstamm SET Name_FI = 'Holzwerk Brändli AG', "
+                               "Strasse_FI = 'Bahnhofstrasse 7', PLZ_FI = '8001', Ort_FI = 'Zürich', "
+                               "Land_FI = 'Schweiz', IBAN_FI = :iban, BIC_FI = NULL"),
+                {{QStringLiteral("iban"), iban}});
+            p.ausfuehren(QStringLiteral(
+                "UPDATE Kundenstamm SET Name_KU = 'Léa Dufour', Strasse_Hnr = 'Rue du Lac 12b', "
+                "PLZ = '1207', Ort = 'Genève', Land = 'Switzerland', Zahlschein = 1 "
+                "WHERE Kunde = 2"));
             ::Waehrung = waehrung;
         }
         void rechnung(int nr, int kunde, const QList<std::pair<double, double>> &positionen, int status = 50)
         {
-            int id = p.wert(QStringLiteral("select coalesce(max(ID_Artikelpositionen), 0) from Artikelpositionen")).toInt();
+            int id =
+                p.wert(QStringLiteral("select coalesce(max(ID_Artikelpositionen), 0) from Artikelpositionen"))
+                    .toInt();
             int x = 0;
             for (const auto &[menge, preis] : positionen)
-                p.ausfuehren(QStringLiteral(
-                                 "INSERT INTO Artikelpositionen (ID_Artikelpositionen, Firma, Periode_ls, Periode_re, "
-                                 "Periode_au, Periode_bv, Lieferschein_nr, Rechnung_nr, Auftrag_nr, Barverkauf_nr, "
-                                 "Position_X, Kunde, Artikel, Menge, Preis, Rabatt, Status, Rechnungsdatum, "
-                                 "Valutadatum, Rechnungsbetrag, Kopftext, Fusstext, BenutzerSession) "
-                                 "VALUES (:id, 1, 0, :per, 0, 0, 0, :nr, 0, 0, :x, :kunde, 'A1', :menge, :preis, 0, "
-                                 ":status, '2024-06-14 00:00:00', '2024-06-14 00:00:00', 0, '', '', '')"),
-                             {{QStringLiteral("id"), ++id}, {QStringLiteral("per"), kPeriode},
-                              {QStringLiteral("nr"), nr}, {QStringLiteral("x"), ++x},
-                              {QStringLiteral("kunde"), kunde}, {QStringLiteral("menge"), menge},
-                              {QStringLiteral("preis"), preis}, {QStringLiteral("status"), status}});
+                p.ausfuehren(
+                    QStringLiteral(
+                        "INSERT INTO Artikelpositionen (ID_Artikelpositionen, Firma, Periode_ls, Periode_re, "
+                        "Periode_au, Periode_bv, Lieferschein_nr, Rechnung_nr, Auftrag_nr, Barverkauf_nr, "
+                        "Position_X, Kunde, Artikel, Menge, Preis, Rabatt, Status, Rechnungsdatum, "
+                        "Valutadatum, Rechnungsbetrag, Kopftext, Fusstext, BenutzerSession) "
+                        "VALUES (:id, 1, 0, :per, 0, 0, 0, :nr, 0, 0, :x, :kunde, 'A1', :menge, :preis, 0, "
+                        ":status, '2024-06-14 00:00:00', '2024-06-14 00:00:00', 0, '', '', '')"),
+                    {{QStringLiteral("id"), ++id},
+                     {QStringLiteral("per"), kPeriode},
+                     {QStringLiteral("nr"), nr},
+                     {QStringLiteral("x"), ++x},
+                     {QStringLiteral("kunde"), kunde},
+                     {QStringLiteral("menge"), menge},
+                     {QStringLiteral("preis"), preis},
+                     {QStringLiteral("status"), status}});
         }
         QString pdf(int nr)
         {
@@ -192,7 +203,9 @@ class TstZahlteil : public QObject {
             const QString datei = tmp.filePath(QStringLiteral("bildschirm%1.png").arg(++lauf));
             rpt::renderPageImage(*doc, doc->pageCount() - 1, 300, 96).save(datei);
             int rc = -1;
-            const QString text = ausfuehren(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), datei}, &rc);
+            const QString text = ausfuehren(
+                QStringLiteral("zbarimg"),
+                {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), datei}, &rc);
             return rc == 0 ? QStringList{text.chopped(text.endsWith(u'\n') ? 1 : 0)} : QStringList{};
         }
         // the printed total of the invoice (the value right of "Gesamtbetrag")
@@ -216,25 +229,32 @@ class TstZahlteil : public QObject {
     {
         const QStringList z = text.split(QRegularExpression(QStringLiteral("\r?\n")));
         if (z.size() != 31) {
-            QTest::qFail(qPrintable(QStringLiteral("%1 lines: %2").arg(z.size()).arg(text)), __FILE__, __LINE__);
+            QTest::qFail(qPrintable(QStringLiteral("%1 lines: %2").arg(z.size()).arg(text)), __FILE__,
+                         __LINE__);
             return {};
         }
-        const QRegularExpression zeichen(QStringLiteral("^[\\x{20}-\\x{7E}\\x{A0}-\\x{17F}\\x{218}-\\x{21B}\\x{20AC}]*$"));
+        const QRegularExpression zeichen(
+            QStringLiteral("^[\\x{20}-\\x{7E}\\x{A0}-\\x{17F}\\x{218}-\\x{21B}\\x{20AC}]*$"));
         for (const QString &l : z)
             if (!zeichen.match(l).hasMatch())
-                QTest::qFail(qPrintable(QStringLiteral("character outside the set: ") + l), __FILE__, __LINE__);
-        const bool ok = z[0] == QLatin1String("SPC") && z[1] == QLatin1String("0200") && z[2] == QLatin1String("1")
-                        && z[3].size() == 21 && ibanGueltig(z[3]) && z[4] == QLatin1String("S")
-                        && z[20] == QLatin1String("S") && z[30] == QLatin1String("EPD");
+                QTest::qFail(qPrintable(QStringLiteral("character outside the set: ") + l), __FILE__,
+                             __LINE__);
+        const bool ok = z[0] == QLatin1String("SPC") && z[1] == QLatin1String("0200")
+                        && z[2] == QLatin1String("1") && z[3].size() == 21 && ibanGueltig(z[3])
+                        && z[4] == QLatin1String("S") && z[20] == QLatin1String("S")
+                        && z[30] == QLatin1String("EPD");
         if (!ok)
             QTest::qFail(qPrintable(QStringLiteral("header or trailer: ") + text), __FILE__, __LINE__);
         // address lengths: name 70, street 70, number 16, postcode 16, town 35, country 2
         const int laenge[7] = {1, 70, 70, 16, 16, 35, 2};
         for (int basis : {4, 20})
             for (int i = 0; i < 7; ++i)
-                if (z[basis + i].size() > laenge[i] || (i == 6 && !QRegularExpression(QStringLiteral("^[A-Z]{2}$")).match(z[basis + i]).hasMatch()))
-                    QTest::qFail(qPrintable(QStringLiteral("address field %1: %2").arg(basis + i).arg(z[basis + i])),
-                                 __FILE__, __LINE__);
+                if (z[basis + i].size() > laenge[i]
+                    || (i == 6
+                        && !QRegularExpression(QStringLiteral("^[A-Z]{2}$")).match(z[basis + i]).hasMatch()))
+                    QTest::qFail(
+                        qPrintable(QStringLiteral("address field %1: %2").arg(basis + i).arg(z[basis + i])),
+                        __FILE__, __LINE__);
         for (int i = 11; i <= 17; ++i)
             if (!z[i].isEmpty())
                 QTest::qFail("ultimate creditor not empty", __FILE__, __LINE__);
@@ -255,7 +275,8 @@ private slots:
         QCOMPARE(Mod10Rekursiv(QStringLiteral("21000000000313947143000901")), 7);
         const QString qrr = QrReferenz(kPeriode, 17);
         QCOMPARE(qrr.size(), 27);
-        QCOMPARE(qrr, QStringLiteral("00000000202401010000000017") + QString::number(Mod10Rekursiv(qrr.left(26))));
+        QCOMPARE(qrr,
+                 QStringLiteral("00000000202401010000000017") + QString::number(Mod10Rekursiv(qrr.left(26))));
         QCOMPARE(ReferenzGruppiert(QStringLiteral("210000000003139471430009017")),
                  QStringLiteral("21 00000 00003 13947 14300 09017"));
         // ISO 11649 example, and ours
@@ -272,8 +293,8 @@ private slots:
         QVERIFY(!IbanImSepaRaum(QStringLiteral("BR1800360305000010009795493C1")));
         // currency texts
         const QList<std::pair<const char *, const char *>> waehrungen{
-            {"€", "EUR"}, {"EUR", "EUR"}, {" eur ", "EUR"}, {"CHF", "CHF"}, {"Fr.", "CHF"},
-            {"SFr.", "CHF"}, {"sfr", "CHF"}, {"USD", ""}, {"$", ""}, {"", ""}};
+            {"€", "EUR"},    {"EUR", "EUR"}, {" eur ", "EUR"}, {"CHF", "CHF"}, {"Fr.", "CHF"},
+            {"SFr.", "CHF"}, {"sfr", "CHF"}, {"USD", ""},      {"$", ""},      {"", ""}};
         for (const auto &[text, code] : waehrungen)
             QCOMPARE(Zahlcode::Waehrung(QString::fromUtf8(text)), QString::fromLatin1(code));
         // street and number
@@ -301,9 +322,12 @@ private slots:
         QTest::addColumn<QString>("waehrung");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("referenzart");
-        QTest::newRow("CHF QR-IBAN") << kQrIban << QStringLiteral("CHF") << QStringLiteral("CHF") << QStringLiteral("QRR");
-        QTest::newRow("CHF IBAN") << kIban << QStringLiteral("Fr.") << QStringLiteral("CHF") << QStringLiteral("SCOR");
-        QTest::newRow("EUR Swiss IBAN") << kIban << QStringLiteral("€") << QStringLiteral("EUR") << QStringLiteral("SCOR");
+        QTest::newRow("CHF QR-IBAN") << kQrIban << QStringLiteral("CHF") << QStringLiteral("CHF")
+                                     << QStringLiteral("QRR");
+        QTest::newRow("CHF IBAN") << kIban << QStringLiteral("Fr.") << QStringLiteral("CHF")
+                                  << QStringLiteral("SCOR");
+        QTest::newRow("EUR Swiss IBAN")
+            << kIban << QStringLiteral("€") << QStringLiteral("EUR") << QStringLiteral("SCOR");
     }
 
     void qrRechnung()
@@ -324,12 +348,13 @@ private slots:
         const QStringList z = qrPruefen(gefunden.first());
         QVERIFY(!z.isEmpty());
         QCOMPARE(z[3], IbanOhneLeerzeichen(iban));
-        QCOMPARE(z.mid(5, 6), (QStringList{QStringLiteral("Holzwerk Brändli AG"), QStringLiteral("Bahnhofstrasse"),
-                                           QStringLiteral("7"), QStringLiteral("8001"), QStringLiteral("Zürich"),
-                                           QStringLiteral("CH")}));
+        QCOMPARE(z.mid(5, 6),
+                 (QStringList{QStringLiteral("Holzwerk Brändli AG"), QStringLiteral("Bahnhofstrasse"),
+                              QStringLiteral("7"), QStringLiteral("8001"), QStringLiteral("Zürich"),
+                              QStringLiteral("CH")}));
         QCOMPARE(z.mid(21, 6), (QStringList{QStringLiteral("Léa Dufour"), QStringLiteral("Rue du Lac"),
-                                            QStringLiteral("12b"), QStringLiteral("1207"), QStringLiteral("Genève"),
-                                            QStringLiteral("CH")}));
+                                            QStringLiteral("12b"), QStringLiteral("1207"),
+                                            QStringLiteral("Genève"), QStringLiteral("CH")}));
         // customer 2 pays no VAT: 99.99 + 0.04 = 100.03, to five Rappen 100.05
         QCOMPARE(z[18], QStringLiteral("100.05"));
         QCOMPARE(u.gesamtbetrag(datei), 100.05);
@@ -367,9 +392,11 @@ private slots:
         const double grenze = linie(bild, false, 260, 55, 70);
         QVERIFY2(std::abs(grenze - 62) < 0.5, qPrintable(QString::number(grenze)));
         const QRectF qr = dunkleFlaeche(bild, {65, 192 + 15, 50, 50});
-        QVERIFY2(std::abs(qr.width() - 46) < 0.5 && std::abs(qr.height() - 46) < 0.5
-                     && std::abs(qr.left() - 67) < 0.5 && std::abs(qr.top() - (192 + 17)) < 0.5,
-                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(qr.left()).arg(qr.top()).arg(qr.width()).arg(qr.height())));
+        QVERIFY2(
+            std::abs(qr.width() - 46) < 0.5 && std::abs(qr.height() - 46) < 0.5
+                && std::abs(qr.left() - 67) < 0.5 && std::abs(qr.top() - (192 + 17)) < 0.5,
+            qPrintable(
+                QStringLiteral("%1 %2 %3 %4").arg(qr.left()).arg(qr.top()).arg(qr.width()).arg(qr.height())));
         // the Swiss cross: black square of 6 mm in a white border, centred on the code
         const QRectF kreuz = dunkleFlaeche(bild, {86.6, 192 + 36.6, 6.8, 6.8});
         QVERIFY2(std::abs(kreuz.width() - 6) < 0.3 && std::abs(kreuz.center().x() - 90) < 0.3
@@ -377,11 +404,12 @@ private slots:
                  qPrintable(QStringLiteral("%1 %2").arg(kreuz.width()).arg(kreuz.center().x())));
         QVERIFY(!dunkel(bild, int(90 * kPxMm), int((192 + 40) * kPxMm))); // white cross in the middle
         // vector, no picture and no transparency: what PDF/A asks of the Factur-X file
-        const QString inhalt = ausfuehren(QStringLiteral("qpdf"), {QStringLiteral("--qdf"), QStringLiteral("--object-streams=disable"),
-                                                                 datei, QStringLiteral("-")});
+        const QString inhalt = ausfuehren(QStringLiteral("qpdf"), {QStringLiteral("--qdf"),
+                                                                   QStringLiteral("--object-streams=disable"),
+                                                                   datei, QStringLiteral("-")});
         QVERIFY(inhalt.contains(QLatin1String("/Type /Page")));
-        for (const char *verboten : {"/Subtype /Image", "/Transparency", "/SMask (?!/None)", "/ca (?!1\\.0)",
-                                     "/CA (?!1\\.0)"})
+        for (const char *verboten :
+             {"/Subtype /Image", "/Transparency", "/SMask (?!/None)", "/ca (?!1\\.0)", "/CA (?!1\\.0)"})
             QVERIFY2(!inhalt.contains(QRegularExpression(QLatin1String(verboten))), verboten);
         QVERIFY(u.dialoge.shown.isEmpty());
     }
@@ -434,13 +462,16 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("fehlt");
-        QTest::newRow("customer postcode") << QStringLiteral("UPDATE Kundenstamm SET PLZ = '' WHERE Kunde = 2")
-                                           << QStringLiteral("zt_17");
-        QTest::newRow("customer country") << QStringLiteral("UPDATE Kundenstamm SET Land = 'Atlantis' WHERE Kunde = 2")
-                                          << QStringLiteral("zt_19");
-        QTest::newRow("company town") << QStringLiteral("UPDATE Firmenstamm SET Ort_FI = ' '") << QStringLiteral("zt_14");
+        QTest::newRow("customer postcode")
+            << QStringLiteral("UPDATE Kundenstamm SET PLZ = '' WHERE Kunde = 2") << QStringLiteral("zt_17");
+        QTest::newRow("customer country")
+            << QStringLiteral("UPDATE Kundenstamm SET Land = 'Atlantis' WHERE Kunde = 2")
+            << QStringLiteral("zt_19");
+        QTest::newRow("company town")
+            << QStringLiteral("UPDATE Firmenstamm SET Ort_FI = ' '") << QStringLiteral("zt_14");
         QTest::newRow("CHF without Swiss account")
-            << QStringLiteral("UPDATE Firmenstamm SET IBAN_FI = 'AT61 1904 3002 3457 3201'") << QStringLiteral("zt_20");
+            << QStringLiteral("UPDATE Firmenstamm SET IBAN_FI = 'AT61 1904 3002 3457 3201'")
+            << QStringLiteral("zt_20");
     }
 
     void unvollstaendigeAdresse()
@@ -457,7 +488,10 @@ private slots:
         QVERIFY2(text.startsWith(txt("zt_11").arg(8)) && text.contains(txt(fehlt.toLatin1().constData())),
                  qPrintable(text));
         QCOMPARE(text.count(QStringLiteral("\n- ")), 1);
-        QVERIFY(u.p.wert(QStringLiteral("SELECT count(*) FROM Protokoll WHERE Aufzeichnung LIKE 'Rechnung Nr. 8 wurde ohne Zahlschein%'")).toInt() == 1);
+        QVERIFY(u.p.wert(QStringLiteral("SELECT count(*) FROM Protokoll WHERE Aufzeichnung LIKE 'Rechnung "
+                                        "Nr. 8 wurde ohne Zahlschein%'"))
+                    .toInt()
+                == 1);
         QCOMPARE(u.gesamtbetrag(datei), 100.0);
         QVERIFY(pdf::find(pdf::words(datei), QStringLiteral("Zahlteil")).isEmpty());
         QVERIFY(codes(datei, 1, u.tmp.path()).isEmpty());
@@ -467,8 +501,9 @@ private slots:
     void giroCode()
     {
         Umgebung u;
-        u.p.ausfuehren(QStringLiteral("UPDATE Firmenstamm SET Land_FI = 'Austria', IBAN_FI = :i, BIC_FI = 'BKAUATWW'"),
-                       {{QStringLiteral("i"), kAtIban}});
+        u.p.ausfuehren(
+            QStringLiteral("UPDATE Firmenstamm SET Land_FI = 'Austria', IBAN_FI = :i, BIC_FI = 'BKAUATWW'"),
+            {{QStringLiteral("i"), kAtIban}});
         u.p.ausfuehren(QStringLiteral("UPDATE Kundenstamm SET Zahlschein = 1 WHERE Kunde = 1"));
         u.rechnung(21, 1, {{3, 12.5}, {1, 0.07}}); // 37.57 net, 20 % VAT
         const QString datei = u.pdf(21);
@@ -511,7 +546,11 @@ private slots:
         ::Waehrung = QStringLiteral("USD");
         QVERIFY(codes(u.pdf(21), 1, u.tmp.path()).isEmpty());
         QVERIFY(codes(u.pdf(21), 1, u.tmp.path()).isEmpty());
-        QCOMPARE(u.p.wert(QStringLiteral("SELECT count(*) FROM Protokoll WHERE Aufzeichnung LIKE 'Keine Zahlcodes%USD%'")).toInt(), 1);
+        QCOMPARE(
+            u.p.wert(QStringLiteral(
+                         "SELECT count(*) FROM Protokoll WHERE Aufzeichnung LIKE 'Keine Zahlcodes%USD%'"))
+                .toInt(),
+            1);
         QVERIFY(u.dialoge.shown.isEmpty());
     }
 
@@ -536,7 +575,8 @@ private slots:
         if (schweiz)
             u.schweiz(kQrIban);
         else
-            u.p.ausfuehren(QStringLiteral("UPDATE Firmenstamm SET IBAN_FI = :i"), {{QStringLiteral("i"), kAtIban}});
+            u.p.ausfuehren(QStringLiteral("UPDATE Firmenstamm SET IBAN_FI = :i"),
+                           {{QStringLiteral("i"), kAtIban}});
         u.p.ausfuehren(QStringLiteral("UPDATE Kundenstamm SET Zahlschein = 1"));
         u.rechnung(30, schweiz ? 2 : 1, {{menge, 25}}, status);
         const QString datei = u.pdf(30);
@@ -561,7 +601,8 @@ private slots:
         SpracheLaden(0, u.p.ordner());
         frm_strings = nullptr;
         const QString text = pdf::layoutText(datei);
-        for (const char *t : {"Récépissé", "Section paiement", "Compte / Payable à", "Payable par", "Point de dépôt"})
+        for (const char *t :
+             {"Récépissé", "Section paiement", "Compte / Payable à", "Payable par", "Point de dépôt"})
             QVERIFY2(text.contains(QString::fromUtf8(t)), t);
         const QStringList gefunden = codes(datei, 1, u.tmp.path());
         QCOMPARE(gefunden.size(), 1);

@@ -50,10 +50,14 @@ Ergebnis lesen(const QSqlDatabase &db, const char *sql, int firma, const QDate &
     if (!q.exec())
         throw std::runtime_error(q.lastError().text().toStdString());
     Ergebnis e;
-    const QStringList namen{"Firma",          "Rechnungsdatum", "Periode_re",      "Rechnung_nr",
-                            "Kunde",          "Name_EKU",       "Name_KU",         "Status",
-                            "ZahlungsStatus", "Hinweis",        "Farbmarkierung",  "ZahlungBis",
-                            "Rechnungsbetrag", "Rechnungsbetrag_Bezahlt", "BezahltAm", "KANU"};
+    const QStringList namen{"Firma",           "Rechnungsdatum",
+                            "Periode_re",      "Rechnung_nr",
+                            "Kunde",           "Name_EKU",
+                            "Name_KU",         "Status",
+                            "ZahlungsStatus",  "Hinweis",
+                            "Farbmarkierung",  "ZahlungBis",
+                            "Rechnungsbetrag", "Rechnungsbetrag_Bezahlt",
+                            "BezahltAm",       "KANU"};
     QList<int> index;
     for (const QString &n : namen) {
         const int i = q.record().indexOf(n);
@@ -73,32 +77,33 @@ Ergebnis lesen(const QSqlDatabase &db, const char *sql, int firma, const QDate &
 
 // Same invoices in the same order, and the same lines (the order of the lines
 // of one invoice is not fixed by either query).
-void vergleichen(const QSqlDatabase &db, const QList<int> &firmen, const QList<QDate> &daten, int *gesehen = nullptr)
+void vergleichen(const QSqlDatabase &db, const QList<int> &firmen, const QList<QDate> &daten,
+                 int *gesehen = nullptr)
 {
     for (int firma : firmen)
         for (const QDate &ab : daten) {
             const Ergebnis soll = lesen(db, SQL_qry_rechnungen_uebersicht, firma, ab);
             for (const char *sql : {Datenbank::SQL_Uebersicht, Datenbank::SQL_UebersichtAlle}) {
-            const Ergebnis ist = lesen(db, sql, firma, ab);
-            const QString wo = QStringLiteral("Firma %1 ab %2%3").arg(firma).arg(ab.toString(Qt::ISODate),
-                                                                        sql == Datenbank::SQL_Uebersicht ? "" : " (alle)");
-            QVERIFY2(ist.schluessel == soll.schluessel, qPrintable(wo));
-            QStringList a = soll.zeilen, b = ist.zeilen;
-            std::sort(a.begin(), a.end());
-            std::sort(b.begin(), b.end());
-            for (int i = 0; i < qMin(a.size(), b.size()); ++i)
-                QVERIFY2(a[i] == b[i], qPrintable(wo + QStringLiteral("\nsoll: ") + a[i] + QStringLiteral("\nist:  ") + b[i]));
-            QCOMPARE(b.size(), a.size());
-            if (gesehen)
-                *gesehen += int(a.size());
+                const Ergebnis ist = lesen(db, sql, firma, ab);
+                const QString wo =
+                    QStringLiteral("Firma %1 ab %2%3")
+                        .arg(firma)
+                        .arg(ab.toString(Qt::ISODate), sql == Datenbank::SQL_Uebersicht ? "" : " (alle)");
+                QVERIFY2(ist.schluessel == soll.schluessel, qPrintable(wo));
+                QStringList a = soll.zeilen, b = ist.zeilen;
+                std::sort(a.begin(), a.end());
+                std::sort(b.begin(), b.end());
+                for (int i = 0; i < qMin(a.size(), b.size()); ++i)
+                    QVERIFY2(a[i] == b[i], qPrintable(wo + QStringLiteral("\nsoll: ") + a[i]
+                                                      + QStringLiteral("\nist:  ") + b[i]));
+                QCOMPARE(b.size(), a.size());
+                if (gesehen)
+                    *gesehen += int(a.size());
             }
         }
 }
 
-int zahl(const QSqlDatabase &db, const QString &sql)
-{
-    return TestProgrammordner::wert(db, sql).toInt();
-}
+int zahl(const QSqlDatabase &db, const QString &sql) { return TestProgrammordner::wert(db, sql).toInt(); }
 
 // A generated set: two companies, three periods, invoices of 1-6 positions
 // written in shuffled order; some positions left as previews (Status -1) or
@@ -111,7 +116,8 @@ void erzeugen(const QSqlDatabase &db, quint32 saat)
     for (int firma = 1; firma <= 2; ++firma)
         for (int k = 1; k <= 12; ++k)
             if (!(firma == 2 && k == 7)) // customer 7 of company 2 has no record
-                execSql(db, QStringLiteral("insert into Kundenstamm (Firma, Kunde, Name_KU) values (:f, :k, :n)"),
+                execSql(db,
+                        QStringLiteral("insert into Kundenstamm (Firma, Kunde, Name_KU) values (:f, :k, :n)"),
                         {{QStringLiteral("f"), firma + 100},
                          {QStringLiteral("k"), k},
                          {QStringLiteral("n"), k == 3 ? QVariant(QMetaType(QMetaType::QString))
@@ -140,16 +146,17 @@ void erzeugen(const QSqlDatabase &db, quint32 saat)
                                                          : QVariant(QStringLiteral("Hinweis"));
                     if (r.bounded(20) == 0)
                         hinweis = QVariant(QMetaType(QMetaType::QString));
-                    positionen.append({{++id, firma, periode, ohneNummer ? 0 : nr, kunde,
-                                        QStringLiteral("EKU %1").arg(kunde % 4), status,
-                                        r.bounded(2) ? QVariant(QStringLiteral("offen"))
-                                                     : QVariant(QMetaType(QMetaType::QString)),
-                                        hinweis, marker, QDateTime(datum, QTime(0, 0)),
-                                        r.bounded(4) == 0 ? QVariant(QMetaType(QMetaType::QDateTime))
-                                                          : QVariant(QDateTime(datum.addDays(14 + pos), QTime(0, 0))),
-                                        b, r.bounded(3) == 0 ? QVariant(b) : QVariant(0.0),
-                                        r.bounded(3) == 0 ? QVariant(QDateTime(datum.addDays(20), QTime(0, 0)))
-                                                          : QVariant(QMetaType(QMetaType::QDateTime))}});
+                    positionen.append(
+                        {{++id, firma, periode, ohneNummer ? 0 : nr, kunde,
+                          QStringLiteral("EKU %1").arg(kunde % 4), status,
+                          r.bounded(2) ? QVariant(QStringLiteral("offen"))
+                                       : QVariant(QMetaType(QMetaType::QString)),
+                          hinweis, marker, QDateTime(datum, QTime(0, 0)),
+                          r.bounded(4) == 0 ? QVariant(QMetaType(QMetaType::QDateTime))
+                                            : QVariant(QDateTime(datum.addDays(14 + pos), QTime(0, 0))),
+                          b, r.bounded(3) == 0 ? QVariant(b) : QVariant(0.0),
+                          r.bounded(3) == 0 ? QVariant(QDateTime(datum.addDays(20), QTime(0, 0)))
+                                            : QVariant(QMetaType(QMetaType::QDateTime))}});
                 }
             }
         }
@@ -158,7 +165,8 @@ void erzeugen(const QSqlDatabase &db, quint32 saat)
         positionen.swapItemsAt(i, qsizetype(r.bounded(quint32(i + 1))));
     QSqlQuery q(db);
     q.prepare(QStringLiteral(
-        "insert into Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, Rechnung_nr, Kunde, Name_EKU, "
+        "insert into Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, Rechnung_nr, Kunde, "
+        "Name_EKU, "
         "Status, ZahlungsStatus, Hinweis, FarbMarkierung, Rechnungsdatum, ZahlungBis, Rechnungsbetrag, "
         "Rechnungsbetrag_Bezahlt, BezahltAm) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     TransactionGuard tx(db);
@@ -178,38 +186,93 @@ QString zufallsAnweisung(QRandomGenerator &r)
     const int firma = 101 + int(r.bounded(2));
     const int periode = QList<int>{20210101, 20220101, 20230101}.at(int(r.bounded(3)));
     const int nr = 1 + int(r.bounded(35));
-    const QString rechnung = QStringLiteral("Firma = %1 and Periode_re = %2 and Rechnung_nr = %3").arg(firma).arg(periode).arg(nr);
+    const QString rechnung =
+        QStringLiteral("Firma = %1 and Periode_re = %2 and Rechnung_nr = %3").arg(firma).arg(periode).arg(nr);
     const int id = 100001 + int(r.bounded(400));
     const QString kunde = QStringLiteral("Firma = %1 and Kunde = %2").arg(firma).arg(1 + r.bounded(12));
     switch (r.bounded(19)) {
-    case 0: return QStringLiteral("update Artikelpositionen set FarbMarkierung = %1 where %2").arg(r.bounded(8)).arg(rechnung);
-    case 1: return QStringLiteral("update Artikelpositionen set Hinweis = 'neu %1' where ID_Artikelpositionen = %2").arg(r.bounded(3)).arg(id);
-    case 2: return QStringLiteral("update Artikelpositionen set Rechnungsbetrag = %1 where ID_Artikelpositionen = %2").arg(r.bounded(900)).arg(id);
-    case 3: return QStringLiteral("update Artikelpositionen set Rechnungsbetrag = Rechnungsbetrag - 1000 where %1").arg(rechnung);
-    case 4: return QStringLiteral("update Artikelpositionen set Status = %1 where %2").arg(QList<int>{-1, 10, 50, 52}.at(int(r.bounded(4)))).arg(rechnung);
-    case 5: return QStringLiteral("update Artikelpositionen set Rechnung_nr = 0 where ID_Artikelpositionen = %1").arg(id);
-    case 6: return QStringLiteral("update Artikelpositionen set Rechnung_nr = %1, Periode_re = %2 where ID_Artikelpositionen = %3").arg(nr).arg(periode).arg(id);
-    case 7: return QStringLiteral("update Artikelpositionen set Firma = %1, Kunde = %2 where ID_Artikelpositionen = %3").arg(firma).arg(1 + r.bounded(12)).arg(id);
-    case 8: return QStringLiteral("delete from Artikelpositionen where ID_Artikelpositionen = %1").arg(id);
-    case 9: return QStringLiteral("delete from Artikelpositionen where %1 and ID_Artikelpositionen % 2 = 0").arg(rechnung);
-    case 10: return QStringLiteral("update Artikelpositionen set ZahlungBis = null, BezahltAm = Rechnungsdatum where %1").arg(rechnung);
-    case 11: return QStringLiteral("update Artikelpositionen set Rechnungsdatum = '2024-02-0%1 00:00:00' where ID_Artikelpositionen = %2").arg(1 + r.bounded(9)).arg(id);
+    case 0:
+        return QStringLiteral("update Artikelpositionen set FarbMarkierung = %1 where %2")
+            .arg(r.bounded(8))
+            .arg(rechnung);
+    case 1:
+        return QStringLiteral(
+                   "update Artikelpositionen set Hinweis = 'neu %1' where ID_Artikelpositionen = %2")
+            .arg(r.bounded(3))
+            .arg(id);
+    case 2:
+        return QStringLiteral(
+                   "update Artikelpositionen set Rechnungsbetrag = %1 where ID_Artikelpositionen = %2")
+            .arg(r.bounded(900))
+            .arg(id);
+    case 3:
+        return QStringLiteral(
+                   "update Artikelpositionen set Rechnungsbetrag = Rechnungsbetrag - 1000 where %1")
+            .arg(rechnung);
+    case 4:
+        return QStringLiteral("update Artikelpositionen set Status = %1 where %2")
+            .arg(QList<int>{-1, 10, 50, 52}.at(int(r.bounded(4))))
+            .arg(rechnung);
+    case 5:
+        return QStringLiteral("update Artikelpositionen set Rechnung_nr = 0 where ID_Artikelpositionen = %1")
+            .arg(id);
+    case 6:
+        return QStringLiteral("update Artikelpositionen set Rechnung_nr = %1, Periode_re = %2 where "
+                              "ID_Artikelpositionen = %3")
+            .arg(nr)
+            .arg(periode)
+            .arg(id);
+    case 7:
+        return QStringLiteral(
+                   "update Artikelpositionen set Firma = %1, Kunde = %2 where ID_Artikelpositionen = %3")
+            .arg(firma)
+            .arg(1 + r.bounded(12))
+            .arg(id);
+    case 8:
+        return QStringLiteral("delete from Artikelpositionen where ID_Artikelpositionen = %1").arg(id);
+    case 9:
+        return QStringLiteral("delete from Artikelpositionen where %1 and ID_Artikelpositionen % 2 = 0")
+            .arg(rechnung);
+    case 10:
+        return QStringLiteral(
+                   "update Artikelpositionen set ZahlungBis = null, BezahltAm = Rechnungsdatum where %1")
+            .arg(rechnung);
+    case 11:
+        return QStringLiteral("update Artikelpositionen set Rechnungsdatum = '2024-02-0%1 00:00:00' where "
+                              "ID_Artikelpositionen = %2")
+            .arg(1 + r.bounded(9))
+            .arg(id);
     case 12:
-        return QStringLiteral("insert into Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, Rechnung_nr, Kunde, "
+        return QStringLiteral("insert into Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, "
+                              "Rechnung_nr, Kunde, "
                               "Name_EKU, Status, Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag) "
-                              "select (select max(ID_Artikelpositionen) from Artikelpositionen) + rowid, Firma, Periode_re, Rechnung_nr, Kunde, Name_EKU, Status, "
-                              "Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag + %1 from Artikelpositionen where %2")
+                              "select (select max(ID_Artikelpositionen) from Artikelpositionen) + rowid, "
+                              "Firma, Periode_re, Rechnung_nr, Kunde, Name_EKU, Status, "
+                              "Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag + %1 from "
+                              "Artikelpositionen where %2")
             .arg(r.bounded(3))
             .arg(rechnung);
     // customers renamed (also in case only), deleted, added again, moved to another key
-    case 13: return QStringLiteral("update Kundenstamm set Name_KU = upper(Name_KU) where %1").arg(kunde);
-    case 14: return QStringLiteral("delete from Kundenstamm where %1").arg(kunde);
+    case 13:
+        return QStringLiteral("update Kundenstamm set Name_KU = upper(Name_KU) where %1").arg(kunde);
+    case 14:
+        return QStringLiteral("delete from Kundenstamm where %1").arg(kunde);
     case 15:
-        return QStringLiteral("insert or ignore into Kundenstamm (Firma, Kunde, Name_KU) values (%1, %2, 'neu %3')")
-            .arg(firma).arg(1 + r.bounded(12)).arg(r.bounded(3));
-    case 16: return QStringLiteral("update or ignore Kundenstamm set Kunde = %1 where %2").arg(1 + r.bounded(14)).arg(kunde);
-    case 17: return QStringLiteral("update Kundenstamm set Name_KU = null where %1").arg(kunde);
-    default: return QStringLiteral("update Kundenstamm set Name_KU = 'umbenannt %1' where %2").arg(r.bounded(3)).arg(kunde);
+        return QStringLiteral(
+                   "insert or ignore into Kundenstamm (Firma, Kunde, Name_KU) values (%1, %2, 'neu %3')")
+            .arg(firma)
+            .arg(1 + r.bounded(12))
+            .arg(r.bounded(3));
+    case 16:
+        return QStringLiteral("update or ignore Kundenstamm set Kunde = %1 where %2")
+            .arg(1 + r.bounded(14))
+            .arg(kunde);
+    case 17:
+        return QStringLiteral("update Kundenstamm set Name_KU = null where %1").arg(kunde);
+    default:
+        return QStringLiteral("update Kundenstamm set Name_KU = 'umbenannt %1' where %2")
+            .arg(r.bounded(3))
+            .arg(kunde);
     }
 }
 
@@ -230,8 +293,10 @@ private slots:
 
         // a marker, a cancellation's rows and a reprint's correction
         p.ausfuehren(QStringLiteral("update Artikelpositionen set FarbMarkierung = 3 where Rechnung_nr = 2"));
-        p.ausfuehren(QStringLiteral("update Artikelpositionen set Hinweis = 'Storno', Status = 52 where Rechnung_nr = 5"));
-        p.ausfuehren(QStringLiteral("update Artikelpositionen set Rechnungsbetrag = 1.5 where Rechnung_nr = 6"));
+        p.ausfuehren(QStringLiteral(
+            "update Artikelpositionen set Hinweis = 'Storno', Status = 52 where Rechnung_nr = 5"));
+        p.ausfuehren(
+            QStringLiteral("update Artikelpositionen set Rechnungsbetrag = 1.5 where Rechnung_nr = 6"));
         vergleichen(p.haupt(), {1}, {kNull}, &gesehen);
 
         // the fresh start empties the summary with the positions
@@ -249,8 +314,10 @@ private slots:
         vergleichen(p.haupt(), firmen, daten, &gesehen);
         QVERIFY(gesehen > 150);
         // lines that differ in Hinweis show more than once: the case is covered
-        QVERIFY(zahl(p.haupt(), QStringLiteral("select count(*) from (select 1 from Rechnungsuebersicht "
-                                               "group by Firma, Periode_re, Rechnung_nr having count(*) > 1)")) > 3);
+        QVERIFY(
+            zahl(p.haupt(), QStringLiteral("select count(*) from (select 1 from Rechnungsuebersicht "
+                                           "group by Firma, Periode_re, Rechnung_nr having count(*) > 1)"))
+            > 3);
 
         QRandomGenerator r(7);
         for (int runde = 0; runde < 25; ++runde) {
@@ -274,12 +341,14 @@ private slots:
         TestProgrammordner p(TestProgrammordner::Daten::Leer);
         erzeugen(p.haupt(), 3);
         p.ausfuehren(QStringLiteral("drop trigger Rechnungsuebersicht_Aendern"));
-        p.ausfuehren(QStringLiteral("update Artikelpositionen set FarbMarkierung = 5 where Periode_re = 20220101"));
+        p.ausfuehren(
+            QStringLiteral("update Artikelpositionen set FarbMarkierung = 5 where Periode_re = 20220101"));
         QVERIFY(Datenbank::UebersichtEinrichten(p.haupt()));
         vergleichen(p.haupt(), {101, 102}, {kNull});
 
-        for (const char *alt : {"drop trigger Rechnungsuebersicht_Einfuegen", "drop trigger Rechnungsuebersicht_Aendern",
-                                "drop trigger Rechnungsuebersicht_Loeschen", "drop table Rechnungsuebersicht"})
+        for (const char *alt :
+             {"drop trigger Rechnungsuebersicht_Einfuegen", "drop trigger Rechnungsuebersicht_Aendern",
+              "drop trigger Rechnungsuebersicht_Loeschen", "drop table Rechnungsuebersicht"})
             p.ausfuehren(QString::fromLatin1(alt));
         p.ausfuehren(QStringLiteral("delete from Artikelpositionen where Periode_re = 20230101"));
         QVERIFY(Datenbank::UebersichtEinrichten(p.haupt()));
@@ -308,16 +377,23 @@ private slots:
         TestProgrammordner p(TestProgrammordner::Daten::Leer);
         erzeugen(p.haupt(), 11);
         const auto zeilen = [&p](int kunde) {
-            return zahl(p.haupt(), QStringLiteral("select count(*) from Rechnungsuebersicht where Firma = 102 and Kunde = %1 "
-                                                  "and Kunde_vorhanden <> 0").arg(kunde));
+            return zahl(
+                p.haupt(),
+                QStringLiteral("select count(*) from Rechnungsuebersicht where Firma = 102 and Kunde = %1 "
+                               "and Kunde_vorhanden <> 0")
+                    .arg(kunde));
         };
         const auto namen = [&p](int kunde) {
-            return TestProgrammordner::wert(p.haupt(), QStringLiteral("select group_concat(distinct Name_KU) from "
-                                                                      "Rechnungsuebersicht where Firma = 102 and Kunde = %1").arg(kunde))
+            return TestProgrammordner::wert(
+                       p.haupt(), QStringLiteral("select group_concat(distinct Name_KU) from "
+                                                 "Rechnungsuebersicht where Firma = 102 and Kunde = %1")
+                                      .arg(kunde))
                 .toString();
         };
-        QVERIFY(zahl(p.haupt(), QStringLiteral("select count(*) from Artikelpositionen where Firma = 102 and Kunde = 7 "
-                                               "and Rechnung_nr <> 0 and Status >= 50")) > 0);
+        QVERIFY(zahl(p.haupt(),
+                     QStringLiteral("select count(*) from Artikelpositionen where Firma = 102 and Kunde = 7 "
+                                    "and Rechnung_nr <> 0 and Status >= 50"))
+                > 0);
         QCOMPARE(zeilen(7), 0);
         const struct {
             const char *anweisung;
@@ -325,18 +401,23 @@ private slots:
             bool sichtbar;
             QString name;
         } faelle[] = {
-            {"insert into Kundenstamm (Firma, Kunde, Name_KU) values (102, 7, 'Spaeter')", 7, true, QStringLiteral("Spaeter")},
-            {"update Kundenstamm set Name_KU = 'SPAETER' where Firma = 102 and Kunde = 7", 7, true, QStringLiteral("SPAETER")},
+            {"insert into Kundenstamm (Firma, Kunde, Name_KU) values (102, 7, 'Spaeter')", 7, true,
+             QStringLiteral("Spaeter")},
+            {"update Kundenstamm set Name_KU = 'SPAETER' where Firma = 102 and Kunde = 7", 7, true,
+             QStringLiteral("SPAETER")},
             {"update Kundenstamm set Name_KU = null where Firma = 102 and Kunde = 7", 7, true, QString()},
             {"delete from Kundenstamm where Firma = 102 and Kunde = 5", 5, false, QString()},
-            {"update Kundenstamm set Kunde = 5 where Firma = 102 and Kunde = 6", 5, true, QStringLiteral(" Kunde 6 ")},
+            {"update Kundenstamm set Kunde = 5 where Firma = 102 and Kunde = 6", 5, true,
+             QStringLiteral(" Kunde 6 ")},
             {"update Kundenstamm set Name_KU = 'x' where Firma = 102 and Kunde = 6", 6, false, QString()},
-            {"update Kundenstamm set Firma = 101, Kunde = 99 where Firma = 102 and Kunde = 8", 8, false, QString()},
+            {"update Kundenstamm set Firma = 101, Kunde = 99 where Firma = 102 and Kunde = 8", 8, false,
+             QString()},
         };
         for (const auto &f : faelle) {
             p.ausfuehren(QString::fromUtf8(f.anweisung));
             QVERIFY2(f.sichtbar == (zeilen(f.kunde) > 0), f.anweisung);
-            QVERIFY2(namen(f.kunde) == f.name, qPrintable(QString::fromUtf8(f.anweisung) + QStringLiteral(": ") + namen(f.kunde)));
+            QVERIFY2(namen(f.kunde) == f.name,
+                     qPrintable(QString::fromUtf8(f.anweisung) + QStringLiteral(": ") + namen(f.kunde)));
             vergleichen(p.haupt(), {101, 102}, {kNull, QDate(2022, 6, 1)});
         }
     }
@@ -346,25 +427,30 @@ private slots:
     {
         TestProgrammordner p(TestProgrammordner::Daten::Leer);
         QSqlQuery q(p.haupt());
-        QVERIFY(q.exec(QStringLiteral("explain query plan select 1 from Rechnungsuebersicht where Firma is 1 and "
-                                      "Periode_re is 2 and Rechnung_nr is 3 and Hinweis is 'x'")));
+        QVERIFY(
+            q.exec(QStringLiteral("explain query plan select 1 from Rechnungsuebersicht where Firma is 1 and "
+                                  "Periode_re is 2 and Rechnung_nr is 3 and Hinweis is 'x'")));
         QStringList plan;
         while (q.next())
             plan << q.value(3).toString();
-        QVERIFY2(plan.join(QLatin1Char(' ')).contains(QLatin1String("USING INDEX Rechnungsuebersicht_Rechnung")),
-                 qPrintable(plan.join(QLatin1Char('\n'))));
+        QVERIFY2(
+            plan.join(QLatin1Char(' ')).contains(QLatin1String("USING INDEX Rechnungsuebersicht_Rechnung")),
+            qPrintable(plan.join(QLatin1Char('\n'))));
 
         // all invoices come in the overview's order without a sort of them all
         plan.clear();
-        QVERIFY(q.prepare(QStringLiteral("explain query plan ") + QString::fromLatin1(Datenbank::SQL_UebersichtAlle)));
+        QVERIFY(q.prepare(QStringLiteral("explain query plan ")
+                          + QString::fromLatin1(Datenbank::SQL_UebersichtAlle)));
         q.bindValue(QStringLiteral(":pfirma"), 1);
         q.bindValue(QStringLiteral(":pdatum"), kNull);
         QVERIFY(q.exec());
         while (q.next())
             plan << q.value(3).toString();
-        QVERIFY2(!plan.join(QLatin1Char(' ')).contains(QLatin1String("B-TREE")), qPrintable(plan.join(QLatin1Char('\n'))));
+        QVERIFY2(!plan.join(QLatin1Char(' ')).contains(QLatin1String("B-TREE")),
+                 qPrintable(plan.join(QLatin1Char('\n'))));
         // one table read: the names are the summary's own
-        QVERIFY2(!plan.join(QLatin1Char(' ')).contains(QLatin1String("Kundenstamm")), qPrintable(plan.join(QLatin1Char('\n'))));
+        QVERIFY2(!plan.join(QLatin1Char(' ')).contains(QLatin1String("Kundenstamm")),
+                 qPrintable(plan.join(QLatin1Char('\n'))));
 
         // a renamed customer reaches his lines through the index
         plan.clear();

@@ -70,20 +70,24 @@ struct Umgebung {
     }
     int zeilen(int nr) const
     {
-        return p.wert(QStringLiteral("select count(*) from Artikelpositionen where Periode_re = 20120101 and Rechnung_nr = :n"),
-                      {{QStringLiteral("n"), nr}})
+        return p
+            .wert(QStringLiteral("select count(*) from Artikelpositionen where Periode_re = 20120101 and "
+                                 "Rechnung_nr = :n"),
+                  {{QStringLiteral("n"), nr}})
             .toInt();
     }
     int kundeVon(int nr) const
     {
-        return p.wert(QStringLiteral("select min(Kunde) from Artikelpositionen where Rechnung_nr = :n"), {{QStringLiteral("n"), nr}})
+        return p
+            .wert(QStringLiteral("select min(Kunde) from Artikelpositionen where Rechnung_nr = :n"),
+                  {{QStringLiteral("n"), nr}})
             .toInt();
     }
 };
 
 // Sets the e-invoice seams and the setting for a scope, and puts them back.
 struct ERechnungNaht {
-    QList<QStringList> aufrufe; // pdf or xml file, company, period, number
+    QList<QStringList> aufrufe;                     // pdf or xml file, company, period, number
     std::function<void(const QString &)> verhalten; // throws to fail
     explicit ERechnungNaht(TEinstellungen &einstellungen, bool einbetten = true)
     {
@@ -134,8 +138,10 @@ private slots:
     void dateinamen()
     {
         Umgebung u;
-        QCOMPARE(PdfDateiname(QStringLiteral("/x/PDF"), kPeriode, 17, true), QStringLiteral("/x/PDF/20120101_RechnungNr_17_w.pdf"));
-        QCOMPARE(PdfDateiname(QStringLiteral("/x/PDF/"), kPeriode, 17, false), QStringLiteral("/x/PDF/20120101_RechnungNr_17.pdf"));
+        QCOMPARE(PdfDateiname(QStringLiteral("/x/PDF"), kPeriode, 17, true),
+                 QStringLiteral("/x/PDF/20120101_RechnungNr_17_w.pdf"));
+        QCOMPARE(PdfDateiname(QStringLiteral("/x/PDF/"), kPeriode, 17, false),
+                 QStringLiteral("/x/PDF/20120101_RechnungNr_17.pdf"));
         QCOMPARE(EmailPdfDateiname(17, 0), u.p.ordner() + QStringLiteral("EMAILS/RechnungNr_17.pdf"));
         QCOMPARE(EmailPdfDateiname(17, 1), u.p.ordner() + QStringLiteral("EMAILS/InvoiceNr_17.pdf"));
         QCOMPARE(EmailPdfDateiname(17, 3), u.p.ordner() + QStringLiteral("EMAILS/InvoiceNr_17.pdf"));
@@ -164,10 +170,16 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("anhang");
         QTest::addColumn<QString>("empfaenger");
-        QTest::newRow("deutsch") << 0 << false << "kunde@example.org" << "RechnungNr_3.pdf" << "kunde@example.org";
+        QTest::newRow("deutsch") << 0 << false << "kunde@example.org"
+                                 << "RechnungNr_3.pdf"
+                                 << "kunde@example.org";
         // the blank in front is no part of the address
-        QTest::newRow("englisch smtp") << 1 << true << " kunde@example.org" << "InvoiceNr_3.pdf" << "smtp:kunde@example.org";
-        QTest::newRow("nur Leerzeichen") << 0 << true << "   " << "RechnungNr_3.pdf" << "";
+        QTest::newRow("englisch smtp") << 1 << true << " kunde@example.org"
+                                       << "InvoiceNr_3.pdf"
+                                       << "smtp:kunde@example.org";
+        QTest::newRow("nur Leerzeichen") << 0 << true << "   "
+                                         << "RechnungNr_3.pdf"
+                                         << "";
     }
     void rechnungMailen()
     {
@@ -184,7 +196,8 @@ private slots:
         u.einstellungen.sprache = sprache;
         SmtpVoranstellen = smtp;
         u.einstellungen.betreff = QStringLiteral("Ihre Rechnung");
-        u.einstellungen.mailtext = QStringList{QStringLiteral("Guten Tag,"), QStringLiteral("anbei die Rechnung.")};
+        u.einstellungen.mailtext =
+            QStringList{QStringLiteral("Guten Tag,"), QStringLiteral("anbei die Rechnung.")};
         QFile alt(u.p.pfad(QStringLiteral("EMAILS/Rechnung_alt.pdf")));
         QVERIFY(alt.open(QIODevice::WriteOnly));
         alt.close();
@@ -193,9 +206,9 @@ private slots:
         SmtpVoranstellen = false;
 
         QCOMPARE(fl_emailpdfs().dateien(), QStringList{anhang});
-        QStringList erwartet{QStringLiteral("--subject"), QStringLiteral("Ihre Rechnung"), QStringLiteral("--body"),
-                             QStringLiteral("Guten Tag,\r\nanbei die Rechnung."), QStringLiteral("--attach"),
-                             u.p.pfad(QStringLiteral("EMAILS/")) + anhang};
+        QStringList erwartet{QStringLiteral("--subject"), QStringLiteral("Ihre Rechnung"),
+                             QStringLiteral("--body"),    QStringLiteral("Guten Tag,\r\nanbei die Rechnung."),
+                             QStringLiteral("--attach"),  u.p.pfad(QStringLiteral("EMAILS/")) + anhang};
         if (!empfaenger.isEmpty())
             erwartet << empfaenger;
         QCOMPARE(a.argumente(), erwartet);
@@ -323,9 +336,10 @@ private slots:
         PdfErzeugen(u.einstellungen, 1, kPeriode, 7);
         const QString datei = ordner + QStringLiteral("/20120101_RechnungNr_7_w.pdf");
         QVERIFY(QFile::exists(datei));
-        const QString name = u.p.wert(QStringLiteral("select k.Name_KU from Kundenstamm k, Artikelpositionen a where "
-                                                     "a.Rechnung_nr = 7 and k.Firma = 1 and k.Kunde = a.Kunde"))
-                                 .toString();
+        const QString name =
+            u.p.wert(QStringLiteral("select k.Name_KU from Kundenstamm k, Artikelpositionen a where "
+                                    "a.Rechnung_nr = 7 and k.Firma = 1 and k.Kunde = a.Kunde"))
+                .toString();
         QVERIFY(pdfText(datei).contains(name.trimmed()));
         QCOMPARE(u.dialoge.lastText(), txt("sm_46") + QStringLiteral("\"%1\"").arg(ordner) + QLatin1Char('\n')
                                            + txt("ui_8").arg(QDir::toNativeSeparators(datei)));
@@ -391,13 +405,15 @@ private slots:
         if (weg == QLatin1String("ablage")) {
             PdfErzeugen(u.einstellungen, 1, kPeriode, 7);
             pdf = ordner + QStringLiteral("/20120101_RechnungNr_7_w.pdf");
-            QCOMPARE(u.dialoge.lastText(), txt("sm_46") + ordner + QLatin1Char('\n') + txt("ui_8").arg(QDir::toNativeSeparators(pdf)));
+            QCOMPARE(u.dialoge.lastText(), txt("sm_46") + ordner + QLatin1Char('\n')
+                                               + txt("ui_8").arg(QDir::toNativeSeparators(pdf)));
         } else if (weg == QLatin1String("mail")) {
             RechnungPerMail(u.einstellungen, 1, kPeriode, 7, u.kundeVon(7));
             pdf = u.p.pfad(QStringLiteral("EMAILS/RechnungNr_7.pdf"));
             QVERIFY(mail.argumente().contains(pdf));
         } else {
-            const TAusgabeFolge folge = AusstellungMitRechnungAusgeben().rechnungAusgeben(u.einstellungen, 1, kPeriode, 7, true);
+            const TAusgabeFolge folge =
+                AusstellungMitRechnungAusgeben().rechnungAusgeben(u.einstellungen, 1, kPeriode, 7, true);
             QVERIFY(folge.erzeugt);
             pdf = u.p.pfad(QStringLiteral("EMAILS/RechnungNr_7.pdf"));
             // nothing under the final name before the delivery after the commit
@@ -421,7 +437,8 @@ private slots:
             QCOMPARE(QFileInfo(aufruf.first()).absolutePath(), QFileInfo(pdf).absolutePath());
             aufruf.first() = pdf;
         }
-        QCOMPARE(aufruf, (QStringList{pdf, QStringLiteral("1"), QStringLiteral("20120101"), QStringLiteral("7")}));
+        QCOMPARE(aufruf,
+                 (QStringList{pdf, QStringLiteral("1"), QStringLiteral("20120101"), QStringLiteral("7")}));
         QCOMPARE(eingebettet(pdf), fehler.isEmpty());
         QList<Dialogs::Record> warnungen;
         for (const Dialogs::Record &r : u.dialoge.shown)
@@ -464,14 +481,17 @@ private slots:
         QVERIFY(ue->qry_rechnungen_uebersicht->locate(QStringLiteral("Rechnung_nr"), 3));
         QTest::mouseClick(ue->btn_xrechnung_re, Qt::LeftButton);
         const QString xml = ordner + QStringLiteral("/20120101_RechnungNr_3_w.xml");
-        QCOMPARE(naht.aufrufe, (QList<QStringList>{{xml, QStringLiteral("1"), QStringLiteral("20120101"), QStringLiteral("3")}}));
+        QCOMPARE(naht.aufrufe, (QList<QStringList>{{xml, QStringLiteral("1"), QStringLiteral("20120101"),
+                                                    QStringLiteral("3")}}));
         QVERIFY(QFile::exists(xml));
         QCOMPARE(u.dialoge.shown.size(), 1);
         QCOMPARE(u.dialoge.lastText(), txt("eu_4") + QDir::toNativeSeparators(xml));
 
         QVERIFY(QFile::remove(xml));
         u.dialoge.clear();
-        naht.verhalten = [](const QString &) { throw ERechnungUnvollstaendig(QStringLiteral("Es fehlt: Käuferreferenz")); };
+        naht.verhalten = [](const QString &) {
+            throw ERechnungUnvollstaendig(QStringLiteral("Es fehlt: Käuferreferenz"));
+        };
         QTest::mouseClick(ue->btn_xrechnung_re, Qt::LeftButton);
         QCOMPARE(u.dialoge.shown.size(), 1);
         QCOMPARE(u.dialoge.shown.first().kind, Dialogs::Kind::Warning);
@@ -510,11 +530,13 @@ private slots:
         const QString ordner = u.p.pfad(QStringLiteral("Rechnungen_PDF"));
         u.einstellungen.pdfAblage = ordner;
         Waehrung = QStringLiteral("€"); // set at start-up from the settings
-        QCOMPARE(EInvoice::Fehlend(u.einstellungen, 1, kPeriode, 3, EInvoice::Syntax::FacturX), QStringList());
+        QCOMPARE(EInvoice::Fehlend(u.einstellungen, 1, kPeriode, 3, EInvoice::Syntax::FacturX),
+                 QStringList());
 
         PdfErzeugen(u.einstellungen, 1, kPeriode, 3);
         const QString pdf = ordner + QStringLiteral("/20120101_RechnungNr_3_w.pdf");
-        QCOMPARE(u.dialoge.texts(), QStringList{txt("sm_46") + ordner + QLatin1Char('\n') + txt("ui_8").arg(QDir::toNativeSeparators(pdf))});
+        QCOMPARE(u.dialoge.texts(), QStringList{txt("sm_46") + ordner + QLatin1Char('\n')
+                                                + txt("ui_8").arg(QDir::toNativeSeparators(pdf))});
         QProcess qpdf;
         qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--list-attachments"), pdf});
         QVERIFY(qpdf.waitForFinished(30000));
@@ -535,7 +557,8 @@ private slots:
         u.dialoge.clear();
         PdfErzeugen(u.einstellungen, 1, kPeriode, 3);
         QCOMPARE(u.dialoge.shown.size(), 2);
-        QVERIFY2(u.dialoge.shown.first().text.startsWith(txt("ei_1")), qPrintable(u.dialoge.shown.first().text));
+        QVERIFY2(u.dialoge.shown.first().text.startsWith(txt("ei_1")),
+                 qPrintable(u.dialoge.shown.first().text));
         QVERIFY(u.dialoge.shown.first().text.endsWith(txt("eu_1")));
         qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--list-attachments"), pdf});
         QVERIFY(qpdf.waitForFinished(30000));
@@ -549,45 +572,62 @@ private slots:
     void storno()
     {
         Umgebung u;
-        u.p.ausfuehren(QStringLiteral("update Artikelpositionen set Rechnungsbetrag = 24, Rechnungsbetrag_Bezahlt = null, "
-                                      "Lieferdatum = '2023-03-01 00:00:00', Rechnungsdatum = '2023-03-02 00:00:00' "
-                                      "where Rechnung_nr = 7"));
+        u.p.ausfuehren(QStringLiteral(
+            "update Artikelpositionen set Rechnungsbetrag = 24, Rechnungsbetrag_Bezahlt = null, "
+            "Lieferdatum = '2023-03-01 00:00:00', Rechnungsdatum = '2023-03-02 00:00:00' "
+            "where Rechnung_nr = 7"));
         const int quelle = u.zeilen(7);
-        const QString abbild = QStringLiteral("select group_concat(ID_Artikelpositionen || Menge || Status || Hinweis || Rechnungsbetrag || Rechnungsdatum) "
+        const QString abbild = QStringLiteral("select group_concat(ID_Artikelpositionen || Menge || Status "
+                                              "|| Hinweis || Rechnungsbetrag || Rechnungsdatum) "
                                               "from Artikelpositionen where Rechnung_nr = 7");
         const QString vorher = u.p.wert(abbild).toString();
         QVERIFY(quelle > 0);
-        const int naechste = u.p.wert(QStringLiteral("select max(Rechnung_nr) + 1 from Artikelpositionen where Periode_re = 20120101")).toInt();
-        const int ersteId = u.p.wert(QStringLiteral("select max(ID_Artikelpositionen) + 1 from Artikelpositionen")).toInt();
+        const int naechste =
+            u.p.wert(QStringLiteral(
+                         "select max(Rechnung_nr) + 1 from Artikelpositionen where Periode_re = 20120101"))
+                .toInt();
+        const int ersteId =
+            u.p.wert(QStringLiteral("select max(ID_Artikelpositionen) + 1 from Artikelpositionen")).toInt();
 
         u.dialoge.answers << true;
         QVERIFY(btn_stornoClick(1, kPeriode, 7));
         QCOMPARE(u.dialoge.lastText(), txt("sm_47"));
         QCOMPARE(u.zeilen(naechste), quelle);
         const QString vergleich = QStringLiteral(
-            "select count(*) from Artikelpositionen s join Artikelpositionen o on o.Rechnung_nr = 7 and o.Periode_re = s.Periode_re "
-            "and o.Position_X = s.Position_X where s.Rechnung_nr = :n and s.Menge = -o.Menge and s.Preis = o.Preis "
+            "select count(*) from Artikelpositionen s join Artikelpositionen o on o.Rechnung_nr = 7 and "
+            "o.Periode_re = s.Periode_re "
+            "and o.Position_X = s.Position_X where s.Rechnung_nr = :n and s.Menge = -o.Menge and s.Preis = "
+            "o.Preis "
             "and s.Menge1 = -coalesce(o.Menge1, 0) and s.MWSTABetrag = -coalesce(o.MWSTABetrag, 0) "
-            "and s.Rechnungsbetrag = -24 and s.Rechnungsbetrag_Bezahlt = 0 and s.Status = 52 and s.Hinweis = :h "
+            "and s.Rechnungsbetrag = -24 and s.Rechnungsbetrag_Bezahlt = 0 and s.Status = 52 and s.Hinweis = "
+            ":h "
             "and s.Rechnungsdatum = '2024-06-14 00:00:00' and s.Valutadatum = '2024-06-14 00:00:00' "
             "and s.Lieferdatum = '2023-03-01 00:00:00' and s.Kunde = o.Kunde and s.Artikel = o.Artikel");
-        QCOMPARE(u.p.wert(vergleich, {{QStringLiteral("n"), naechste}, {QStringLiteral("h"), QStringLiteral("Storno von Rechnung Nr. 7")}}).toInt(),
+        QCOMPARE(u.p.wert(vergleich, {{QStringLiteral("n"), naechste},
+                                      {QStringLiteral("h"), QStringLiteral("Storno von Rechnung Nr. 7")}})
+                     .toInt(),
                  quelle);
-        QCOMPARE(u.p.wert(QStringLiteral("select min(ID_Artikelpositionen) || '-' || max(ID_Artikelpositionen) from Artikelpositionen where Rechnung_nr = :n"),
-                          {{QStringLiteral("n"), naechste}})
-                     .toString(),
-                 QStringLiteral("%1-%2").arg(ersteId).arg(ersteId + quelle - 1));
+        QCOMPARE(
+            u.p.wert(QStringLiteral("select min(ID_Artikelpositionen) || '-' || max(ID_Artikelpositionen) "
+                                    "from Artikelpositionen where Rechnung_nr = :n"),
+                     {{QStringLiteral("n"), naechste}})
+                .toString(),
+            QStringLiteral("%1-%2").arg(ersteId).arg(ersteId + quelle - 1));
         QCOMPARE(u.p.wert(abbild).toString(), vorher); // the cancelled invoice is not touched
 
         // the cancellation of the cancellation: positive again, note naming it
         u.dialoge.answers << true;
         btn_stornoClick(1, kPeriode, naechste);
-        QCOMPARE(u.p.wert(QStringLiteral("select count(*) from Artikelpositionen s join Artikelpositionen o on o.Rechnung_nr = 7 "
-                                         "and o.Position_X = s.Position_X where s.Rechnung_nr = :n and s.Menge = o.Menge "
-                                         "and s.Rechnungsbetrag = 24 and s.Hinweis = :h"),
-                          {{QStringLiteral("n"), naechste + 1}, {QStringLiteral("h"), txt("sk_15") + QString::number(naechste)}})
-                     .toInt(),
-                 quelle);
+        QCOMPARE(
+            u.p.wert(QStringLiteral(
+                         "select count(*) from Artikelpositionen s join Artikelpositionen o on o.Rechnung_nr "
+                         "= 7 "
+                         "and o.Position_X = s.Position_X where s.Rechnung_nr = :n and s.Menge = o.Menge "
+                         "and s.Rechnungsbetrag = 24 and s.Hinweis = :h"),
+                     {{QStringLiteral("n"), naechste + 1},
+                      {QStringLiteral("h"), txt("sk_15") + QString::number(naechste)}})
+                .toInt(),
+            quelle);
     }
 
     void stornoNeinVerschwundenFehler()
@@ -603,9 +643,10 @@ private slots:
         QVERIFY(btn_stornoClick(1, kPeriode, 999));
         QCOMPARE(u.dialoge.lastText(), txt("ex_7"));
         // a failing second row: the first is rolled back, message and log
-        u.p.ausfuehren(QStringLiteral("create trigger kaputt before insert on Artikelpositionen when "
-                                      "(select count(*) from Artikelpositionen where Status = 52 and Hinweis like 'Storno%7') >= 1 "
-                                      "and NEW.Status = 52 begin select raise(abort, 'Platte voll'); end"));
+        u.p.ausfuehren(QStringLiteral(
+            "create trigger kaputt before insert on Artikelpositionen when "
+            "(select count(*) from Artikelpositionen where Status = 52 and Hinweis like 'Storno%7') >= 1 "
+            "and NEW.Status = 52 begin select raise(abort, 'Platte voll'); end"));
         u.p.ausfuehren(QStringLiteral("update Artikelpositionen set Hinweis = 'x' where Status = 52"));
         u.dialoge.answers << true;
         QVERIFY(btn_stornoClick(1, kPeriode, 7));
@@ -613,7 +654,10 @@ private slots:
         QVERIFY(u.dialoge.lastText().contains(QLatin1String("Platte voll")));
         QCOMPARE(u.p.wert(QStringLiteral("select count(*) from Artikelpositionen")).toInt(), vorher);
         const QString log = txt("ps_14") + QStringLiteral("%Platte voll%");
-        QCOMPARE(u.p.wert(QStringLiteral("select count(*) from Protokoll where Aufzeichnung like :t"), {{QStringLiteral("t"), log}}).toInt(), 1);
+        QCOMPARE(u.p.wert(QStringLiteral("select count(*) from Protokoll where Aufzeichnung like :t"),
+                          {{QStringLiteral("t"), log}})
+                     .toInt(),
+                 1);
     }
 
     // The tab itself, driven by mouse on a real page.
@@ -623,10 +667,12 @@ private slots:
         // 1: today - 180 days (included), 2: one day older; 8 without customer,
         // 9 of another company, 10 only a preview
         u.p.ausfuehren(QStringLiteral("update Artikelpositionen set Rechnungsdatum = '2020-01-01 00:00:00'"));
-        u.p.ausfuehren(QStringLiteral("update Artikelpositionen set Rechnungsdatum = :d where Rechnung_nr = 1"),
-                       {{QStringLiteral("d"), QDateTime(Clock::today().addDays(-180), QTime(0, 0))}});
-        u.p.ausfuehren(QStringLiteral("update Artikelpositionen set Rechnungsdatum = :d where Rechnung_nr = 2"),
-                       {{QStringLiteral("d"), QDateTime(Clock::today().addDays(-181), QTime(0, 0))}});
+        u.p.ausfuehren(
+            QStringLiteral("update Artikelpositionen set Rechnungsdatum = :d where Rechnung_nr = 1"),
+            {{QStringLiteral("d"), QDateTime(Clock::today().addDays(-180), QTime(0, 0))}});
+        u.p.ausfuehren(
+            QStringLiteral("update Artikelpositionen set Rechnungsdatum = :d where Rechnung_nr = 2"),
+            {{QStringLiteral("d"), QDateTime(Clock::today().addDays(-181), QTime(0, 0))}});
         u.p.ausfuehren(QStringLiteral("update Artikelpositionen set Kunde = 4711 where Rechnung_nr = 8"));
         u.p.ausfuehren(QStringLiteral("update Artikelpositionen set Firma = 2 where Rechnung_nr = 9"));
         u.p.ausfuehren(QStringLiteral("update Artikelpositionen set Status = -1 where Rechnung_nr = 10"));
@@ -662,8 +708,12 @@ private slots:
         // "2 Mahnung" on invoice 3: all its rows, back on its line, pink bullet
         QVERIFY(q.locate(QStringLiteral("Rechnung_nr"), 3));
         QTest::mouseDClick(ue->bilder.at(2), Qt::LeftButton);
-        QCOMPARE(u.p.wert(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = 3 and Farbmarkierung = 3")).toInt(),
-                 u.zeilen(3));
+        QCOMPARE(
+            u.p
+                .wert(QStringLiteral(
+                    "select count(*) from Artikelpositionen where Rechnung_nr = 3 and Farbmarkierung = 3"))
+                .toInt(),
+            u.zeilen(3));
         QCOMPARE(q.asInteger(QStringLiteral("Rechnung_nr")), 3);
         QCOMPARE(q.asInteger(QStringLiteral("Farbmarkierung")), 3);
         q.setRow(q.row() == 0 ? 1 : 0); // off the selection, so the bullet shows on the base colour
@@ -684,7 +734,12 @@ private slots:
         // "Neutral" removes it
         q.setRow(zeile);
         QTest::mouseDClick(ue->Panel9, Qt::LeftButton);
-        QCOMPARE(u.p.wert(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = 3 and Farbmarkierung <> 0")).toInt(), 0);
+        QCOMPARE(
+            u.p
+                .wert(QStringLiteral(
+                    "select count(*) from Artikelpositionen where Rechnung_nr = 3 and Farbmarkierung <> 0"))
+                .toInt(),
+            0);
 
         // title clicks on "Re.betrag": ascending, descending, ascending
         QHeaderView *kopf = ue->gr_rechnungen->horizontalHeader();
@@ -729,14 +784,17 @@ private slots:
     {
         Umgebung u;
         // 600 more invoices of customer 1, copied from invoice 3's rows
-        u.p.ausfuehren(QStringLiteral(
-            "create temp table n as with recursive z(i) as (select 1 union all select i + 1 from z where i < 600) "
-            "select i from z"));
-        u.p.ausfuehren(QStringLiteral(
-            "insert into Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, Rechnung_nr, Kunde, Name_EKU, "
-            "Status, Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag) select 100000 + n.i, 1, 20120101, "
-            "100 + n.i, a.Kunde, a.Name_EKU, 50, a.Hinweis, 0, a.Rechnungsdatum, n.i from n, Artikelpositionen a "
-            "where a.ID_Artikelpositionen = (select min(ID_Artikelpositionen) from Artikelpositionen where Rechnung_nr = 3)"));
+        u.p.ausfuehren(QStringLiteral("create temp table n as with recursive z(i) as (select 1 union all "
+                                      "select i + 1 from z where i < 600) "
+                                      "select i from z"));
+        u.p.ausfuehren(QStringLiteral("insert into Artikelpositionen (ID_Artikelpositionen, Firma, "
+                                      "Periode_re, Rechnung_nr, Kunde, Name_EKU, "
+                                      "Status, Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag) "
+                                      "select 100000 + n.i, 1, 20120101, "
+                                      "100 + n.i, a.Kunde, a.Name_EKU, 50, a.Hinweis, 0, a.Rechnungsdatum, "
+                                      "n.i from n, Artikelpositionen a "
+                                      "where a.ID_Artikelpositionen = (select min(ID_Artikelpositionen) from "
+                                      "Artikelpositionen where Rechnung_nr = 3)"));
         QWidget seite;
         auto *ue = new TUebersicht(&seite, u.einstellungen);
         seite.resize(1000, 600);
@@ -768,7 +826,8 @@ private slots:
         ue->Oeffnen();
         QVERIFY(q.canFetchMore());
         QHeaderView *kopf = ue->gr_rechnungen->horizontalHeader();
-        QTest::mouseClick(kopf->viewport(), Qt::LeftButton, {}, QPoint(kopf->sectionViewportPosition(5) + 10, kopf->height() / 2));
+        QTest::mouseClick(kopf->viewport(), Qt::LeftButton, {},
+                          QPoint(kopf->sectionViewportPosition(5) + 10, kopf->height() / 2));
         QCOMPARE(q.sort(), QStringLiteral("Rechnungsbetrag  ASC"));
         QCOMPARE(q.recordCount(), alle);
         // the sorted list keeps its dates readable
@@ -789,7 +848,8 @@ private slots:
     // grid titles and display items from the language files.
     void hauptfenster()
     {
-        TestProgrammordner ordner(TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen);
+        TestProgrammordner ordner(TestProgrammordner::Daten::Testdaten,
+                                  TestProgrammordner::Modul::NichtOeffnen);
         Tfrm_strings strings;
         frm_strings = &strings;
         setProgrammordner(ordner.ordner());
@@ -819,8 +879,10 @@ private slots:
 
         SpracheLaden(1, ordner.ordner());
         QVERIFY(txt("gr_rechnungen_datum") != QStringLiteral("Datum"));
-        QCOMPARE(ue->gr_rechnungen->model()->headerData(1, Qt::Horizontal).toString(), txt("gr_rechnungen_datum"));
-        QCOMPARE(ue->gr_rechnungen->model()->headerData(6, Qt::Horizontal).toString(), txt("gr_rechnungen_hinweis"));
+        QCOMPARE(ue->gr_rechnungen->model()->headerData(1, Qt::Horizontal).toString(),
+                 txt("gr_rechnungen_datum"));
+        QCOMPARE(ue->gr_rechnungen->model()->headerData(6, Qt::Horizontal).toString(),
+                 txt("gr_rechnungen_hinweis"));
         QCOMPARE(ue->gr_rechnungen->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("M"));
         QCOMPARE(ue->rg_anzeige_re->items().size(), 2);
         QVERIFY(ue->rg_anzeige_re->items() != Sprache::germanAnzeigeItems());

@@ -24,7 +24,8 @@ QWidget *finden(const char *name)
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (w->objectName() == QLatin1String(name) && w->isVisible())
             return w;
-        if (QWidget *c = w->findChild<QWidget *>(QString::fromLatin1(name)); c && c->isVisible() && c->isEnabled())
+        if (QWidget *c = w->findChild<QWidget *>(QString::fromLatin1(name));
+            c && c->isVisible() && c->isEnabled())
             return c;
     }
     return nullptr;
@@ -38,14 +39,10 @@ public:
         if (f.open(QIODevice::ReadOnly))
             m_kennwort = QString::fromUtf8(f.readAll()).trimmed();
         m_schritte = {
-            [this] { return sprache(); },
-            [this] { return ersteinrichtung(); },
-            [this] { return stammdaten(); },
-            [this] { return erfassen(); },
-            [this] { return artikel(); },
-            [this] { return menge(); },
-            [this] { return drucken(); },
-            [this] { return fertig(); },
+            [this] { return sprache(); },    [this] { return ersteinrichtung(); },
+            [this] { return stammdaten(); }, [this] { return erfassen(); },
+            [this] { return artikel(); },    [this] { return menge(); },
+            [this] { return drucken(); },    [this] { return fertig(); },
         };
         connect(&m_uhr, &QTimer::timeout, this, [this] { weiter(); });
         m_uhr.start(100);
@@ -58,7 +55,8 @@ private:
         QWidget *f = finden("frm_land");
         if (!f)
             return false;
-        QTest::mouseClick(f->findChild<QAbstractButton *>(QStringLiteral("rg_sprache_item0")), Qt::LeftButton);
+        QTest::mouseClick(f->findChild<QAbstractButton *>(QStringLiteral("rg_sprache_item0")),
+                          Qt::LeftButton);
         QTest::mouseClick(f->findChild<QAbstractButton *>(QStringLiteral("btn_uebernehmen")), Qt::LeftButton);
         return true;
     }
@@ -96,16 +94,18 @@ private:
             return false;
         QSqlDatabase db = QSqlDatabase::database(QStringLiteral("Datenbank_Verbindung"), false);
         QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("insert into Kundenstamm (Firma, Kunde, Kundengruppe, Name_KU, Zusatzname_KU, "
-                                   "Anrede, Titel, Strasse_Hnr, PLZ, Ort, Land, Suchbegriff, Markierung, EMail1, MWST, "
-                                   "InnerGemLieferung, Skontotage, Skontoprozent, Nettotage, Rabatt, Preisliste, "
-                                   "Zahlschein, Skonto, Mahnung, Uebersetzung, Bruttobetraganzeigen, Sichtbar, "
-                                   "BenutzerSession) values (1, 1, 1, 'Erste Kundin', '', 'Frau', '', 'Marienplatz 1', "
-                                   "'80331', 'München', 'Germany', 'Erste Kundin', 0, '', 1, 0, 0, 0.0, 14, 0.0, 1, 0, "
-                                   "1, 1, 0, 0, 1, '')"))
-            || !q.exec(QStringLiteral("insert into Artikelstamm (Artikel, Name_AR, Einheit, Artikelgruppe, Suchbegriff, "
-                                      "Markierung, Preis1, MWST, Skontofaehig, Rabattfaehig, NichtSteuerpflichtig, "
-                                      "Sichtbar) values ('P1', 'Beratung', 'Std', 1, 'Beratung', 0, 80.0, 1, 1, 1, 0, 1)")))
+        if (!q.exec(QStringLiteral(
+                "insert into Kundenstamm (Firma, Kunde, Kundengruppe, Name_KU, Zusatzname_KU, "
+                "Anrede, Titel, Strasse_Hnr, PLZ, Ort, Land, Suchbegriff, Markierung, EMail1, MWST, "
+                "InnerGemLieferung, Skontotage, Skontoprozent, Nettotage, Rabatt, Preisliste, "
+                "Zahlschein, Skonto, Mahnung, Uebersetzung, Bruttobetraganzeigen, Sichtbar, "
+                "BenutzerSession) values (1, 1, 1, 'Erste Kundin', '', 'Frau', '', 'Marienplatz 1', "
+                "'80331', 'München', 'Germany', 'Erste Kundin', 0, '', 1, 0, 0, 0.0, 14, 0.0, 1, 0, "
+                "1, 1, 0, 0, 1, '')"))
+            || !q.exec(QStringLiteral(
+                "insert into Artikelstamm (Artikel, Name_AR, Einheit, Artikelgruppe, Suchbegriff, "
+                "Markierung, Preis1, MWST, Skontofaehig, Rabattfaehig, NichtSteuerpflichtig, "
+                "Sichtbar) values ('P1', 'Beratung', 'Std', 1, 'Beratung', 0, 80.0, 1, 1, 1, 0, 1)")))
             return fehler(q.lastError().text());
         if (auto *c = qobject_cast<QComboBox *>(finden("cb_drucker_re")))
             c->setCurrentText(QStringLiteral("TVX_PDF"));
@@ -118,7 +118,8 @@ private:
             return false;
         e->setFocus();
         QTest::keyClicks(e, QStringLiteral("1"));
-        QTest::mouseClick(qobject_cast<QAbstractButton *>(finden("btn_kopfok_stammkunde_re")), Qt::LeftButton);
+        QTest::mouseClick(qobject_cast<QAbstractButton *>(finden("btn_kopfok_stammkunde_re")),
+                          Qt::LeftButton);
         return true;
     }
     bool artikel()

@@ -24,9 +24,10 @@ int jobState(int id) { return CupsTest::auftragsAttribute(id).value(QStringLiter
 QImage raster(const QString &pdfFile, const QString &dir)
 {
     const QString base = dir + QStringLiteral("/r") + QString::number(qHash(pdfFile));
-    CupsTest::werkzeug(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("40"),
-                                         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                         QStringLiteral("1"), QStringLiteral("-singlefile"), pdfFile, base});
+    CupsTest::werkzeug(QStringLiteral("pdftoppm"),
+                       {QStringLiteral("-gray"), QStringLiteral("-r"), QStringLiteral("40"),
+                        QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                        QStringLiteral("-singlefile"), pdfFile, base});
     return QImage(base + QStringLiteral(".pgm")).convertToFormat(QImage::Format_Grayscale8);
 }
 
@@ -117,9 +118,10 @@ private slots:
         QVERIFY2(attrs.value(QStringLiteral("media")).contains(QLatin1String("a4"), Qt::CaseInsensitive),
                  qPrintable(attrs.value(QStringLiteral("media"))));
         QVERIFY(attrs.value(QStringLiteral("job-printer-uri")).endsWith(QLatin1String("/TVX_PDF")));
-        QVERIFY(CupsTest::werkzeug(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"), QStringLiteral("-o"),
-                                                   QStringLiteral("TVX_PDF")})
-                    .contains(QStringLiteral("TVX_PDF-%1 ").arg(id)));
+        QVERIFY(
+            CupsTest::werkzeug(QStringLiteral("lpstat"), {QStringLiteral("-W"), QStringLiteral("completed"),
+                                                          QStringLiteral("-o"), QStringLiteral("TVX_PDF")})
+                .contains(QStringLiteral("TVX_PDF-%1 ").arg(id)));
 
         const QString out = CupsTest::ausgabe(id, QStringLiteral("RechnungNr_4711"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 30000);
@@ -166,21 +168,27 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(base.readAll());
         f.write("*OpenUI *InputSlot/Paper Source: PickOne\n*OrderDependency: 20 AnySetup *InputSlot\n"
-                "*DefaultInputSlot: Upper\n*InputSlot Upper/Oberes Fach: \"\"\n*InputSlot Lower/Unteres Fach: \"\"\n"
+                "*DefaultInputSlot: Upper\n*InputSlot Upper/Oberes Fach: \"\"\n*InputSlot Lower/Unteres "
+                "Fach: \"\"\n"
                 "*InputSlot Manual/Manuelle Zufuhr: \"\"\n*CloseUI: *InputSlot\n");
         f.close();
         int rc = 0;
-        const QString log = CupsTest::werkzeug(QStringLiteral("lpadmin"), {QStringLiteral("-p"), QStringLiteral("TVX_BINS"), QStringLiteral("-E"),
-                                                                QStringLiteral("-v"), CupsTest::geraet(), QStringLiteral("-P"), ppd,
-                                                                QStringLiteral("-o"), QStringLiteral("Label-default=1"),
-                                                                QStringLiteral("-o"), QStringLiteral("TitlePref-default=1")}, &rc, true);
+        const QString log = CupsTest::werkzeug(
+            QStringLiteral("lpadmin"),
+            {QStringLiteral("-p"), QStringLiteral("TVX_BINS"), QStringLiteral("-E"), QStringLiteral("-v"),
+             CupsTest::geraet(), QStringLiteral("-P"), ppd, QStringLiteral("-o"),
+             QStringLiteral("Label-default=1"), QStringLiteral("-o"), QStringLiteral("TitlePref-default=1")},
+            &rc, true);
         if (rc != 0)
             QSKIP(qPrintable(QStringLiteral("cannot add a test queue: ") + log));
-        auto cleanup = qScopeGuard([] { CupsTest::werkzeug(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("TVX_BINS")}); });
+        auto cleanup = qScopeGuard([] {
+            CupsTest::werkzeug(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("TVX_BINS")});
+        });
 
         QVERIFY(Print::printerNames().contains(QStringLiteral("TVX_BINS")));
         QCOMPARE(Print::binNames(QStringLiteral("TVX_BINS")),
-                 (QStringList{QStringLiteral("Default"), QStringLiteral("Upper"), QStringLiteral("Lower"), QStringLiteral("Manual")}));
+                 (QStringList{QStringLiteral("Default"), QStringLiteral("Upper"), QStringLiteral("Lower"),
+                              QStringLiteral("Manual")}));
         Print::PrintJob job;
         job.printer = QStringLiteral("TVX_BINS");
         job.bin = QStringLiteral("Lower");
@@ -207,7 +215,8 @@ private slots:
             // says which printer, not CUPS's bare "No such file or directory"
             QVERIFY2(e.text().contains(QStringLiteral("GibtEsNicht")), qPrintable(e.text()));
         }
-        QVERIFY_THROWS_EXCEPTION(TvxError, Print::printPdf(m_dir.filePath(QStringLiteral("fehlt.pdf")), Print::PrintJob{}));
+        QVERIFY_THROWS_EXCEPTION(
+            TvxError, Print::printPdf(m_dir.filePath(QStringLiteral("fehlt.pdf")), Print::PrintJob{}));
     }
 
     // No scheduler reachable: every list holds just "Default", at once; printing fails with CUPS's message.
@@ -236,7 +245,8 @@ private slots:
             Print::printPdf(file, Print::PrintJob{});
             QFAIL("printing without CUPS succeeded");
         } catch (const TvxError &e) {
-            QVERIFY2(e.text().startsWith(QLatin1String("CUPS ist nicht erreichbar (127.0.0.1)")), qPrintable(e.text()));
+            QVERIFY2(e.text().startsWith(QLatin1String("CUPS ist nicht erreichbar (127.0.0.1)")),
+                     qPrintable(e.text()));
         }
         // a guard against hanging, not a speed measurement
         QVERIFY2(t.elapsed() < 5000, qPrintable(QString::number(t.elapsed())));

@@ -8,7 +8,7 @@
 namespace pdf {
 
 struct Word {
-    int page = 0; // 1-based
+    int page = 0;                        // 1-based
     double x = 0, y = 0, x2 = 0, y2 = 0; // mm from the page's top-left corner
     QString text;
 };
@@ -36,7 +36,8 @@ inline int pageCount(const QString &file)
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {file});
     p.waitForFinished(30000);
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                       .match(QString::fromUtf8(p.readAllStandardOutput()));
     return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
@@ -52,8 +53,9 @@ inline QList<Word> words(const QString &file)
 {
     const QString html = run({QStringLiteral("-bbox"), file, QStringLiteral("-")});
     QList<Word> out;
-    static const QRegularExpression tag(QStringLiteral(
-        "<page [^>]*>|<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    static const QRegularExpression tag(
+        QStringLiteral("<page [^>]*>|<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" "
+                       "yMax=\"([\\d.]+)\">([^<]*)</word>"));
     int page = 0;
     const double k = 25.4 / 72.0;
     for (auto it = tag.globalMatch(html); it.hasNext();) {

@@ -60,14 +60,21 @@ private slots:
         QTest::newRow("tiny negative prints zero") << QVariant(-0.001) << amount << QStringLiteral("0,00");
         QTest::newRow("binary half") << QVariant(0.125) << amount << QStringLiteral("0,13");
         QTest::newRow("int") << QVariant(12) << amount << QStringLiteral("12,00");
-        QTest::newRow("percent is literal") << QVariant(10.0) << QStringLiteral("0.00%;-0.00%") << QStringLiteral("10,00%");
-        QTest::newRow("neg percent") << QVariant(-2.5) << QStringLiteral("0.00%;-0.00%") << QStringLiteral("-2,50%");
-        QTest::newRow("one section minus") << QVariant(-3.0) << QStringLiteral("0.0") << QStringLiteral("-3,0");
-        QTest::newRow("zero section") << QVariant(0.0) << QStringLiteral("0.00;-0.00;'null'") << QStringLiteral("null");
-        QTest::newRow("optional digits") << QVariant(2.5) << QStringLiteral("#,##0.##") << QStringLiteral("2,5");
-        QTest::newRow("date") << QVariant(QDate(2024, 1, 7)) << QStringLiteral("dd.mm.yyyy") << QStringLiteral("07.01.2024");
-        QTest::newRow("datetime minutes") << QVariant(QDateTime(QDate(2024, 1, 7), QTime(9, 5, 3)))
-                                          << QStringLiteral("dd.mm.yyyy hh:mm:ss") << QStringLiteral("07.01.2024 09:05:03");
+        QTest::newRow("percent is literal")
+            << QVariant(10.0) << QStringLiteral("0.00%;-0.00%") << QStringLiteral("10,00%");
+        QTest::newRow("neg percent") << QVariant(-2.5) << QStringLiteral("0.00%;-0.00%")
+                                     << QStringLiteral("-2,50%");
+        QTest::newRow("one section minus")
+            << QVariant(-3.0) << QStringLiteral("0.0") << QStringLiteral("-3,0");
+        QTest::newRow("zero section")
+            << QVariant(0.0) << QStringLiteral("0.00;-0.00;'null'") << QStringLiteral("null");
+        QTest::newRow("optional digits")
+            << QVariant(2.5) << QStringLiteral("#,##0.##") << QStringLiteral("2,5");
+        QTest::newRow("date") << QVariant(QDate(2024, 1, 7)) << QStringLiteral("dd.mm.yyyy")
+                              << QStringLiteral("07.01.2024");
+        QTest::newRow("datetime minutes")
+            << QVariant(QDateTime(QDate(2024, 1, 7), QTime(9, 5, 3))) << QStringLiteral("dd.mm.yyyy hh:mm:ss")
+            << QStringLiteral("07.01.2024 09:05:03");
         QTest::newRow("string") << QVariant(QStringLiteral("abc")) << amount << QStringLiteral("abc");
         QTest::newRow("null") << QVariant() << amount << QString();
     }
@@ -105,7 +112,9 @@ private slots:
             QVERIFY(qAbs(firma[p - 1].y - firma[0].y) < 0.01);
             QVERIFY(qAbs(firma[p - 1].x - 135.0) < kTol);
             const QString text = pdf::layoutText(file, p);
-            QVERIFY2(QRegularExpression(QStringLiteral("Seite\\s+%1\\s+von\\s+%2\\b").arg(p).arg(pages)).match(text).hasMatch(),
+            QVERIFY2(QRegularExpression(QStringLiteral("Seite\\s+%1\\s+von\\s+%2\\b").arg(p).arg(pages))
+                         .match(text)
+                         .hasMatch(),
                      qPrintable(text.right(200)));
             QVERIFY(text.contains(QLatin1String("Bezeichnung")));
         }
@@ -150,7 +159,8 @@ private slots:
 
         // group sums, reset per group, and the total
         const QString all = pdf::layoutText(file);
-        for (const QString &g : {QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3"), QStringLiteral("G4")}) {
+        for (const QString &g :
+             {QStringLiteral("G1"), QStringLiteral("G2"), QStringLiteral("G3"), QStringLiteral("G4")}) {
             const QRegularExpression re(QStringLiteral("Summe Gruppe\\s+%1\\s+(\\S+)").arg(g));
             const auto m = re.match(all);
             QVERIFY2(m.hasMatch(), qPrintable(g));
@@ -188,7 +198,8 @@ private slots:
         const PaintOp *kopf = doc->pages[0].find(QStringLiteral("me_kopf"));
         const double growth = kopf->rect.height() - 4.5;
         QVERIFY(growth > 6);
-        QVERIFY(qAbs(doc->pages[0].find(QStringLiteral("rlbl_artikel"))->rect.top() - (captionTop + growth)) < 1e-6);
+        QVERIFY(qAbs(doc->pages[0].find(QStringLiteral("rlbl_artikel"))->rect.top() - (captionTop + growth))
+                < 1e-6);
 
         // hidden header text: the captions take its place
         r.region(QStringLiteral("reg_kopf")).visible = false;
@@ -225,7 +236,9 @@ private slots:
         const PaintOp *rt = doc->pages[0].find(QStringLiteral("re_text"));
         QVERIFY(rt);
         QVERIFY2(rt->rect.height() > 3 * 4, qPrintable(QString::number(rt->rect.height())));
-        QVERIFY(qAbs(doc->pages[0].find(QStringLiteral("dt_danach"))->rect.top() - (10 + rt->rect.height() + 1)) < 1e-6);
+        QVERIFY(
+            qAbs(doc->pages[0].find(QStringLiteral("dt_danach"))->rect.top() - (10 + rt->rect.height() + 1))
+            < 1e-6);
         const PaintOp *p = doc->pages[0].find(QStringLiteral("im_bild"));
         QVERIFY(qAbs(p->rect.width() - 236 / 11.811) < 0.01 && qAbs(p->rect.height() - 118 / 11.811) < 0.01);
 
@@ -239,7 +252,9 @@ private slots:
         fonts.start(QStringLiteral("pdffonts"), {file});
         fonts.waitForFinished();
         const QString f = QString::fromUtf8(fonts.readAll());
-        QVERIFY2(f.contains(QLatin1String("LiberationSans-Bold")) && f.contains(QLatin1String("LiberationSans-Italic")), qPrintable(f));
+        QVERIFY2(f.contains(QLatin1String("LiberationSans-Bold"))
+                     && f.contains(QLatin1String("LiberationSans-Italic")),
+                 qPrintable(f));
     }
 
     // Keep-together: a region that does not fit moves to the next page, the
@@ -306,7 +321,8 @@ private slots:
         QCOMPARE(starts, (QList<int>{1, 2}));
         QVERIFY(doc->pageCount() >= 3);
         QCOMPARE(r.pageCount(), doc->pageCount());
-        QCOMPARE(doc->pages.last().find(QStringLiteral("lbl_von"))->text, QStringLiteral("von %1").arg(doc->pageCount()));
+        QCOMPARE(doc->pages.last().find(QStringLiteral("lbl_von"))->text,
+                 QStringLiteral("von %1").arg(doc->pageCount()));
         const QString total = doc->pages.last().find(QStringLiteral("sum_gesamt"))->text;
         QCOMPARE(r.generate()->pages.last().find(QStringLiteral("sum_gesamt"))->text, total);
         r.twoPass = false;
@@ -329,8 +345,10 @@ private slots:
         for (int p = 0; p < doc->pageCount(); ++p)
             for (const PaintOp &op : doc->pages[p].ops)
                 if (op.name == QLatin1String("dt_artikel")
-                    && (op.text == QLatin1String("A000") || op.text == QLatin1String("A016") || op.text == QLatin1String("A032"))) {
-                    QCOMPARE(doc->pages[p].find(QStringLiteral("dt_artikel"))->text, op.text); // first row on its page
+                    && (op.text == QLatin1String("A000") || op.text == QLatin1String("A016")
+                        || op.text == QLatin1String("A032"))) {
+                    QCOMPARE(doc->pages[p].find(QStringLiteral("dt_artikel"))->text,
+                             op.text); // first row on its page
                     firsts << p;
                 }
         QCOMPARE(firsts.size(), 3);
@@ -358,9 +376,12 @@ private slots:
         QVERIFY(!r.findElement(QStringLiteral("gibt_es_nicht")));
         QVERIFY_THROWS_EXCEPTION(TvxError, r.band(QStringLiteral("gibt_es_nicht")));
         QVERIFY_THROWS_EXCEPTION(TvxError, r.addBand(BandKind::Detail, QStringLiteral("det2"), 5));
-        QVERIFY_THROWS_EXCEPTION(TvxError, r.band(QStringLiteral("det")).addLabel(QStringLiteral("dt_name"), {}, {}));
+        QVERIFY_THROWS_EXCEPTION(TvxError,
+                                 r.band(QStringLiteral("det")).addLabel(QStringLiteral("dt_name"), {}, {}));
         // an error in an event ends the run and leaves the report usable
-        r.band(QStringLiteral("det")).beforePrint = [] { throw TvxError(QStringLiteral("Fehler im Ereignis")); };
+        r.band(QStringLiteral("det")).beforePrint = [] {
+            throw TvxError(QStringLiteral("Fehler im Ereignis"));
+        };
         QVERIFY_THROWS_EXCEPTION(TvxError, r.generate());
         QCOMPARE(r.currentRow(), -1);
         r.band(QStringLiteral("det")).beforePrint = {};
@@ -404,7 +425,8 @@ private slots:
         QVERIFY(!einheit.text.isEmpty() && !preis.text.isEmpty());
         QVERIFY2(einheit.x2 <= 32 + 0.1, qPrintable(QString::number(einheit.x2)));
         QVERIFY(einheit.x2 < preis.x);
-        const double klein = einheit.y2 - einheit.y, normal = wort(QStringLiteral("Kunden")).y2 - wort(QStringLiteral("Kunden")).y;
+        const double klein = einheit.y2 - einheit.y,
+                     normal = wort(QStringLiteral("Kunden")).y2 - wort(QStringLiteral("Kunden")).y;
         QVERIFY(klein < normal);
         QVERIFY(klein > normal * 6.0 / 10.0 - 0.2); // shrunk, not below 6 pt
         // cut: what prints starts as the text does and ends in an ellipsis, inside the box
@@ -465,7 +487,8 @@ private slots:
             const Page &seite = doc->pages[p];
             QCOMPARE(bool(seite.find(QStringLiteral("lbl_firma"))), p == 0);
             QCOMPARE(bool(seite.find(QStringLiteral("lbl_kurzkopf"))), p > 0);
-            QCOMPARE(seite.find(QStringLiteral("sv_seite"))->text, QStringLiteral("Blatt %1 von %2").arg(p + 1).arg(seiten));
+            QCOMPARE(seite.find(QStringLiteral("sv_seite"))->text,
+                     QStringLiteral("Blatt %1 von %2").arg(p + 1).arg(seiten));
             // the carry-forward at the top is what the pages before held
             const PaintOp *kopf = seite.find(QStringLiteral("sum_uebertrag_kopf"));
             QCOMPARE(bool(kopf), p > 0);
@@ -512,10 +535,12 @@ private slots:
         const QString file = path(QStringLiteral("Rechnung.rtm"));
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("{\n"
+        f.write(
+            "{\n"
             "          \"format\": \"tvx-report-layout\",\n"
             "          \"elements\": {\n"
-            "            \"lbl_firma\": { \"text\": \"Neue Firma AG\", \"left\": 30, \"font\": { \"size\": 14, \"bold\": false, \"family\": \"Liberation Serif\" } },\n"
+            "            \"lbl_firma\": { \"text\": \"Neue Firma AG\", \"left\": 30, \"font\": { \"size\": "
+            "14, \"bold\": false, \"family\": \"Liberation Serif\" } },\n"
             "            \"dt_betrag\": { \"alignment\": \"left\", \"color\": \"#ff0000\" },\n"
             "            \"lbl_strasse\": { \"visible\": false },\n"
             "            \"dt_hinweis\": { \"band\": \"ftr\", \"top\": 8, \"left\": 20 },\n"
@@ -523,7 +548,8 @@ private slots:
             "          },\n"
             "          \"regions\": { \"reg_kopf\": { \"keepTogether\": true }, \"reg_unbekannt\": {} },\n"
             "          \"bands\": { \"ftr\": { \"height\": 14 } },\n"
-            "          \"texts\": { \"lbl_gutschrift_anmerkung\": \"Betrag wird gutgeschrieben.\", \"lbl_innergemLieferung\": \"Steuerfrei.\" }\n"
+            "          \"texts\": { \"lbl_gutschrift_anmerkung\": \"Betrag wird gutgeschrieben.\", "
+            "\"lbl_innergemLieferung\": \"Steuerfrei.\" }\n"
             "        }");
         f.close();
         r.loadLayout(file);
@@ -541,15 +567,17 @@ private slots:
         QVERIFY(!r.element(QStringLiteral("dt_hinweis")).region());
         QVERIFY(r.region(QStringLiteral("reg_kopf")).keepTogether);
         QCOMPARE(r.band(QStringLiteral("ftr")).height, 14.0);
-        QCOMPARE(r.layoutText(QStringLiteral("lbl_gutschrift_anmerkung")), QStringLiteral("Betrag wird gutgeschrieben."));
+        QCOMPARE(r.layoutText(QStringLiteral("lbl_gutschrift_anmerkung")),
+                 QStringLiteral("Betrag wird gutgeschrieben."));
         QCOMPARE(r.layoutText(QStringLiteral("lbl_innergemLieferung")), QStringLiteral("Steuerfrei."));
         QVERIFY(!r.findElement(QStringLiteral("unbekannt_1")));
 
         // everything the file does not name is as built
         const QJsonObject after = QJsonDocument::fromJson(r.layoutJson()).object();
-        const QStringList touched{QStringLiteral("lbl_firma"), QStringLiteral("dt_betrag"), QStringLiteral("lbl_strasse"),
-                                  QStringLiteral("dt_hinweis")};
-        const QJsonObject eb = before[QStringLiteral("elements")].toObject(), ea = after[QStringLiteral("elements")].toObject();
+        const QStringList touched{QStringLiteral("lbl_firma"), QStringLiteral("dt_betrag"),
+                                  QStringLiteral("lbl_strasse"), QStringLiteral("dt_hinweis")};
+        const QJsonObject eb = before[QStringLiteral("elements")].toObject(),
+                          ea = after[QStringLiteral("elements")].toObject();
         QCOMPARE(ea.keys(), eb.keys());
         for (const QString &k : eb.keys())
             if (!touched.contains(k))
@@ -571,19 +599,25 @@ private slots:
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not json") << QByteArray("{ \"elements\": { nicht json") << QStringLiteral("kein gültiges JSON");
+        QTest::newRow("not json") << QByteArray("{ \"elements\": { nicht json")
+                                  << QStringLiteral("kein gültiges JSON");
         QTest::newRow("not an object") << QByteArray("[1, 2]") << QStringLiteral("kein gültiges JSON-Objekt");
-        QTest::newRow("other format") << QByteArray("{\"format\": \"rtm\"}") << QStringLiteral("unbekanntes Format rtm");
+        QTest::newRow("other format")
+            << QByteArray("{\"format\": \"rtm\"}") << QStringLiteral("unbekanntes Format rtm");
         QTest::newRow("number as text") << QByteArray("{\"elements\": {\"lbl_firma\": {\"left\": \"abc\"}}}")
                                         << QStringLiteral("lbl_firma: \"left\" muss eine Zahl sein");
-        QTest::newRow("bad colour") << QByteArray("{\"elements\": {\"lbl_firma\": {\"color\": \"lila-blau\"}}}")
+        QTest::newRow("bad colour") << QByteArray(
+            "{\"elements\": {\"lbl_firma\": {\"color\": \"lila-blau\"}}}")
                                     << QStringLiteral("keine Farbe: lila-blau");
-        QTest::newRow("bad alignment") << QByteArray("{\"elements\": {\"lbl_firma\": {\"alignment\": \"mitte\"}}}")
-                                       << QStringLiteral("nicht mitte");
-        QTest::newRow("unknown band") << QByteArray("{\"elements\": {\"lbl_firma\": {\"band\": \"nirgends\"}}}")
-                                      << QStringLiteral("unbekanntes Band: nirgends");
+        QTest::newRow("bad alignment")
+            << QByteArray("{\"elements\": {\"lbl_firma\": {\"alignment\": \"mitte\"}}}")
+            << QStringLiteral("nicht mitte");
+        QTest::newRow("unknown band")
+            << QByteArray("{\"elements\": {\"lbl_firma\": {\"band\": \"nirgends\"}}}")
+            << QStringLiteral("unbekanntes Band: nirgends");
         // the first entry is valid: nothing may change before the bad one is found
-        QTest::newRow("late error") << QByteArray("{\"elements\": {\"dt_name\": {\"left\": 99}, \"lbl_firma\": {\"visible\": 1}}}")
+        QTest::newRow("late error") << QByteArray(
+            "{\"elements\": {\"dt_name\": {\"left\": 99}, \"lbl_firma\": {\"visible\": 1}}}")
                                     << QStringLiteral("\"visible\" muss true oder false sein");
     }
     void layoutErrors()

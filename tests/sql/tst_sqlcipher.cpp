@@ -31,9 +31,8 @@ private:
         const QString name = newName();
         {
             QSqlDatabase db = openSqlCipher(name, path(file), password, true);
-            execSql(db, QStringLiteral(
-                            "CREATE TABLE T (I INTEGER, S SMALLINT, D DOUBLE, W DATETIME, "
-                            "N TEXT(10) COLLATE NOCASE CHECK (length(N) <= 10), M MEMO, B BLOB)"));
+            execSql(db, QStringLiteral("CREATE TABLE T (I INTEGER, S SMALLINT, D DOUBLE, W DATETIME, "
+                                       "N TEXT(10) COLLATE NOCASE CHECK (length(N) <= 10), M MEMO, B BLOB)"));
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
@@ -76,7 +75,8 @@ private slots:
         const QString file = makeDb(QStringLiteral("types.db"), QStringLiteral("plimvad"));
         QSqlDatabase db = openSqlCipher(newName(), file, QStringLiteral("plimvad"));
         const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 7));
-        QSqlQuery ins = prepareQuery(db, QStringLiteral("INSERT INTO T VALUES (:pi, :ps, :pd, :pw, :pn, :pm, :pb)"));
+        QSqlQuery ins =
+            prepareQuery(db, QStringLiteral("INSERT INTO T VALUES (:pi, :ps, :pd, :pw, :pn, :pm, :pb)"));
         ins.bindValue(QStringLiteral(":pi"), 2147483647);
         ins.bindValue(QStringLiteral(":ps"), -17);
         ins.bindValue(QStringLiteral(":pd"), 0.1 + 0.2);
@@ -140,7 +140,8 @@ private slots:
         const Fall faelle[] = {
             {"2024-03-31 13:45:07", QDateTime(tag, QTime(13, 45, 7))},
             {"2024-03-31 13:45:07", QDateTime(tag, QTime(13, 45, 7))},
-            {"2024-10-27 02:30:00", QDateTime(QDate(2024, 10, 27), QTime(2, 30))}, // the hour that comes twice
+            {"2024-10-27 02:30:00",
+             QDateTime(QDate(2024, 10, 27), QTime(2, 30))}, // the hour that comes twice
             {"1899-12-30 00:00:00", QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
             {" 2024-03-31 13:45:07 ", QDateTime(tag, QTime(13, 45, 7))},
             {"2024-03-31 13:45", QDateTime(tag, QTime(13, 45))},
@@ -154,7 +155,8 @@ private slots:
         };
         for (const Fall &f : faelle) {
             execSql(db, QStringLiteral("DELETE FROM T"));
-            execSql(db, QStringLiteral("INSERT INTO T (W) VALUES (:w)"), {{QStringLiteral("w"), QString::fromUtf8(f.text)}});
+            execSql(db, QStringLiteral("INSERT INTO T (W) VALUES (:w)"),
+                    {{QStringLiteral("w"), QString::fromUtf8(f.text)}});
             QSqlQuery q(db);
             execQuery(q, QStringLiteral("SELECT W FROM T"));
             QVERIFY(q.next());
@@ -196,14 +198,16 @@ private slots:
     static bool liestMit(const QString &file, const char *passwort, int seite)
     {
         sqlite3 *h = nullptr;
-        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr)
+            != SQLITE_OK) {
             sqlite3_close(h);
             return false;
         }
         sqlite3_key(h, passwort, int(qstrlen(passwort)));
-        sqlite3_exec(h, QByteArray("PRAGMA cipher_page_size = " + QByteArray::number(seite)).constData(), nullptr,
-                     nullptr, nullptr);
-        const bool ok = sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_exec(h, QByteArray("PRAGMA cipher_page_size = " + QByteArray::number(seite)).constData(),
+                     nullptr, nullptr, nullptr);
+        const bool ok =
+            sqlite3_exec(h, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
         sqlite3_close(h);
         return ok;
     }
@@ -222,8 +226,9 @@ private slots:
             sqlite3 *h = nullptr;
             QCOMPARE(sqlite3_open(QFile::encodeName(alt).constData(), &h), SQLITE_OK);
             sqlite3_key(h, "pw", 2);
-            QCOMPARE(sqlite3_exec(h, "PRAGMA cipher_page_size = 1024; CREATE TABLE T (N TEXT); "
-                                     "INSERT INTO T VALUES ('alt')",
+            QCOMPARE(sqlite3_exec(h,
+                                  "PRAGMA cipher_page_size = 1024; CREATE TABLE T (N TEXT); "
+                                  "INSERT INTO T VALUES ('alt')",
                                   nullptr, nullptr, nullptr),
                      SQLITE_OK);
             sqlite3_close(h);
@@ -237,8 +242,9 @@ private slots:
             QCOMPARE(q.value(0).toString(), QStringLiteral("alt"));
             q.finish();
             // enough rows for new pages, written through the same connection
-            execSql(db, QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000) "
-                                       "INSERT INTO T SELECT hex(randomblob(40)) FROM c"));
+            execSql(db, QStringLiteral(
+                            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000) "
+                            "INSERT INTO T SELECT hex(randomblob(40)) FROM c"));
         }
         QVERIFY(liestMit(alt, "pw", 1024));
         QVERIFY(!liestMit(alt, "pw", 4096));
@@ -315,7 +321,8 @@ private slots:
         QFile::copy(makeDb(QStringLiteral("ro.db"), QString()), file);
         QFile::setPermissions(ro.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         expectOpenFails(file, QString(), QStringLiteral("8"));
-        QFile::setPermissions(ro.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(ro.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void readOnlyFileSystemRefused()
@@ -326,11 +333,14 @@ private slots:
         const QString src = makeDb(QStringLiteral("rofs.db"), QStringLiteral("pw"));
         const QByteArray m = QFile::encodeName(mnt.path());
         if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
-                                                        QStringLiteral("tmpfs"), mnt.path()}) != 0)
+                                                        QStringLiteral("tmpfs"), mnt.path()})
+            != 0)
             QSKIP("cannot mount here");
         const QString file = mnt.filePath(QStringLiteral("x.db"));
         QVERIFY(QFile::copy(src, file));
-        QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), mnt.path()}), 0);
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                   {QStringLiteral("-o"), QStringLiteral("remount,ro"), mnt.path()}),
+                 0);
         expectOpenFails(file, QStringLiteral("pw"), QStringLiteral("8"));
         QProcess::execute(QStringLiteral("umount"), {mnt.path()});
     }
@@ -340,11 +350,21 @@ private slots:
         const QString file = makeDb(QStringLiteral("like.db"), QString());
         QSqlDatabase db = openSqlCipher(newName(), file);
         for (const char *n : {"Müller", "MÜLLER", "mueller", "Maier", "Ölbaum", "ölbaum", "50%ig"})
-            execSql(db, QStringLiteral("INSERT INTO T (N) VALUES (:pn)"), {{QStringLiteral("pn"), QString::fromUtf8(n)}});
-        struct Case { const char *where; int count; } cases[] = {
-            {"N LIKE 'mü%'", 2},     {"N LIKE 'MÜ%'", 2},   {"N LIKE 'm%'", 4},
-            {"N LIKE '_lbaum'", 2},  {"N LIKE 'ÖLBAUM'", 2}, {"N LIKE '%ER'", 4},
-            {"N LIKE '50\\%%' ESCAPE '\\'", 1}, {"N LIKE '%x%'", 0}, {"N = 'maier'", 1},
+            execSql(db, QStringLiteral("INSERT INTO T (N) VALUES (:pn)"),
+                    {{QStringLiteral("pn"), QString::fromUtf8(n)}});
+        struct Case {
+            const char *where;
+            int count;
+        } cases[] = {
+            {"N LIKE 'mü%'", 2},
+            {"N LIKE 'MÜ%'", 2},
+            {"N LIKE 'm%'", 4},
+            {"N LIKE '_lbaum'", 2},
+            {"N LIKE 'ÖLBAUM'", 2},
+            {"N LIKE '%ER'", 4},
+            {"N LIKE '50\\%%' ESCAPE '\\'", 1},
+            {"N LIKE '%x%'", 0},
+            {"N = 'maier'", 1},
             {"N LIKE 'Mü'", 0},
         };
         for (const Case &c : cases) {
@@ -357,7 +377,8 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         QSqlDatabase db2 = openSqlCipher(newName(), file);
         QSqlQuery q(db2);
-        execQuery(q, QStringLiteral("SELECT N FROM T WHERE N LIKE 'm%' OR N LIKE 'ö%' ORDER BY N COLLATE LOCALE, N"));
+        execQuery(q, QStringLiteral(
+                         "SELECT N FROM T WHERE N LIKE 'm%' OR N LIKE 'ö%' ORDER BY N COLLATE LOCALE, N"));
         QStringList got;
         while (q.next())
             got << q.value(0).toString();
@@ -465,7 +486,8 @@ private slots:
         QCOMPARE(model.data(model.index(299, 1)).toString(), QStringLiteral("300"));
 
         // the same placeholder twice, and re-execution with new values
-        QSqlQuery p = prepareQuery(db, QStringLiteral("SELECT count(*) FROM T WHERE I >= :pa AND I < :pa + 10"));
+        QSqlQuery p =
+            prepareQuery(db, QStringLiteral("SELECT count(*) FROM T WHERE I >= :pa AND I < :pa + 10"));
         p.bindValue(QStringLiteral(":pa"), 5);
         execQuery(p);
         QVERIFY(p.next());
@@ -484,7 +506,8 @@ private slots:
         QCOMPARE(execSql(db, QStringLiteral("UPDATE T SET N = 'x' WHERE I <= 7")), 7);
         QCOMPARE(execSql(db, QStringLiteral("DELETE FROM T WHERE I > 290")), 10);
         // several statements in one text run in order (console)
-        QVERIFY(q.exec(QStringLiteral("UPDATE T SET N='a' WHERE I=1; UPDATE T SET N='b' WHERE I=2; SELECT N FROM T WHERE I<=2 ORDER BY I")));
+        QVERIFY(q.exec(QStringLiteral("UPDATE T SET N='a' WHERE I=1; UPDATE T SET N='b' WHERE I=2; SELECT N "
+                                      "FROM T WHERE I<=2 ORDER BY I")));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("a"));
         QVERIFY(q.next());
@@ -496,7 +519,6 @@ private slots:
         db.close();
         QVERIFY(!open.next());
     }
-
 };
 
 QTEST_GUILESS_MAIN(TestSqlCipher)

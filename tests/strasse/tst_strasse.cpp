@@ -43,11 +43,11 @@
 #include <QtTest>
 
 // Helpers report with QVERIFY; the test stops at the first of their failures.
-#define WEITER(aufruf)                                                                                                 \
-    do {                                                                                                               \
-        aufruf;                                                                                                        \
-        if (QTest::currentTestFailed())                                                                                \
-            return;                                                                                                    \
+#define WEITER(aufruf)                                                                                       \
+    do {                                                                                                     \
+        aufruf;                                                                                              \
+        if (QTest::currentTestFailed())                                                                      \
+            return;                                                                                          \
     } while (false)
 
 namespace {
@@ -56,7 +56,8 @@ constexpr int kPeriode = 20120101;
 
 QString pdfText(const QString &datei)
 {
-    return CupsTest::werkzeug(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), datei, QStringLiteral("-")});
+    return CupsTest::werkzeug(QStringLiteral("pdftotext"),
+                              {QStringLiteral("-layout"), datei, QStringLiteral("-")});
 }
 
 } // namespace
@@ -81,12 +82,16 @@ struct Programm : TestHauptfenster {
         });
     }
     static QSqlDatabase db() { return dm_datenbank->Datenbank_Verbindung.db(); }
-    static QVariant wert(const QString &sql, const QVariantMap &p = {}) { return TestProgrammordner::wert(db(), sql, p); }
+    static QVariant wert(const QString &sql, const QVariantMap &p = {})
+    {
+        return TestProgrammordner::wert(db(), sql, p);
+    }
     static int positionen() { return wert(QStringLiteral("select count(*) from Artikelpositionen")).toInt(); }
     static int naechsteNummer() { return RechnungsnummerErmitteln(1, kPeriode); }
     static int protokoll(const QString &text)
     {
-        return wert(QStringLiteral("select count(*) from Protokoll where Aufzeichnung = :t"), {{QStringLiteral("t"), text}})
+        return wert(QStringLiteral("select count(*) from Protokoll where Aufzeichnung = :t"),
+                    {{QStringLiteral("t"), text}})
             .toInt();
     }
 
@@ -171,7 +176,8 @@ struct Programm : TestHauptfenster {
     }
     bool imErfassungsmodus() const
     {
-        return !e->pnl_kopf_re->isEnabled() && e->pnl_details_re->isEnabled() && e->tbl_rechnungerfassen->isOpen();
+        return !e->pnl_kopf_re->isEnabled() && e->pnl_details_re->isEnabled()
+               && e->tbl_rechnungerfassen->isOpen();
     }
     int rechnungImRaster() const
     {
@@ -207,10 +213,11 @@ private slots:
             if (!w || !w->isVisible())
                 return;
             warten.stop();
-            vorschauZeilen = Programm::wert(QStringLiteral("select count(*) from ArtikelpositionenVorschau where "
-                                                           "BenutzerSession = :s and Status = -1"),
-                                            {{QStringLiteral("s"), SessionKennung}})
-                                 .toInt();
+            vorschauZeilen =
+                Programm::wert(QStringLiteral("select count(*) from ArtikelpositionenVorschau where "
+                                              "BenutzerSession = :s and Status = -1"),
+                               {{QStringLiteral("s"), SessionKennung}})
+                    .toInt();
             seiten = w->vw_vorschau()->pageCount();
             w->close();
         });
@@ -232,40 +239,57 @@ private slots:
         WEITER(Programm::klick(p.e->btn_rechnungdrucken));
         QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
         QCOMPARE(Programm::positionen(), vorher + 3);
-        QCOMPARE(Programm::wert(QStringLiteral("select count(*) from Artikelpositionen where Periode_re = %1 and "
-                                               "Rechnung_nr = %2 and Status = 50 and Kunde = 1 and "
-                                               "Rechnungsbetrag = 705.75").arg(kPeriode).arg(nummer)).toInt(), 3);
+        QCOMPARE(
+            Programm::wert(QStringLiteral("select count(*) from Artikelpositionen where Periode_re = %1 and "
+                                          "Rechnung_nr = %2 and Status = 50 and Kunde = 1 and "
+                                          "Rechnungsbetrag = 705.75")
+                               .arg(kPeriode)
+                               .arg(nummer))
+                .toInt(),
+            3);
         QVERIFY(p.e->pnl_kopf_re->isEnabled());
         QVERIFY(!p.e->pnl_details_re->isEnabled());
         QString auftrag;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (const QString &f : QDir(CupsTest::ausgabeOrdner()).entryList({muster}, QDir::Files))
-                if (!alteAuftraege.contains(f) && QFileInfo(CupsTest::ausgabeOrdner() + '/' + f).size() > 1000)
-                    auftrag = CupsTest::ausgabeOrdner() + '/' + f;
-            return !auftrag.isEmpty();
-        }(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QString &f : QDir(CupsTest::ausgabeOrdner()).entryList({muster}, QDir::Files))
+                    if (!alteAuftraege.contains(f)
+                        && QFileInfo(CupsTest::ausgabeOrdner() + '/' + f).size() > 1000)
+                        auftrag = CupsTest::ausgabeOrdner() + '/' + f;
+                return !auftrag.isEmpty();
+            }(),
+            60000);
         // cups-pdf renders the job again (its text is not extractable): one A4 page
-        QTRY_VERIFY_WITH_TIMEOUT(CupsTest::werkzeug(QStringLiteral("pdfinfo"), {auftrag}).contains(QRegularExpression("Pages:\\s+1\\n")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(CupsTest::werkzeug(QStringLiteral("pdfinfo"), {auftrag})
+                                     .contains(QRegularExpression("Pages:\\s+1\\n")),
+                                 10000);
         QVERIFY(CupsTest::werkzeug(QStringLiteral("pdfinfo"), {auftrag}).contains(QLatin1String("A4")));
         QFile::remove(auftrag);
 
         // --- the overview lists it first; "Bezahlt" marks all its rows
         WEITER(p.seite(p.m->ts_uebersicht));
         QVERIFY2(p.u->qry_rechnungen_uebersicht->isOpen(), qPrintable(d.texts().join("|")));
-        QCOMPARE(p.u->qry_rechnungen_uebersicht->valueAt(0, p.u->qry_rechnungen_uebersicht->fieldIndex("Rechnung_nr")).toInt(),
+        QCOMPARE(p.u->qry_rechnungen_uebersicht
+                     ->valueAt(0, p.u->qry_rechnungen_uebersicht->fieldIndex("Rechnung_nr"))
+                     .toInt(),
                  nummer);
         WEITER(Programm::zeile(p.u->gr_rechnungen, 1));
         WEITER(Programm::zeile(p.u->gr_rechnungen, 0));
         QCOMPARE(p.rechnungImRaster(), nummer);
         QCOMPARE(p.u->qry_rechnungen_uebersicht->asFloat(QStringLiteral("Rechnungsbetrag")), 705.75);
-        QCOMPARE(p.u->qry_rechnungen_uebersicht->asString(QStringLiteral("Name_KU")), QStringLiteral("Andreas Müller"));
+        QCOMPARE(p.u->qry_rechnungen_uebersicht->asString(QStringLiteral("Name_KU")),
+                 QStringLiteral("Andreas Müller"));
         QLabel *gruen = p.u->pnl_auswahl_re->findChild<QLabel *>(QStringLiteral("im_gruen"));
         QVERIFY(gruen);
         QCOMPARE(p.u->legenden.first()->text(), QStringLiteral("Bezahlt"));
         QTest::mouseDClick(gruen, Qt::LeftButton, {}, QPoint(8, 8));
         QApplication::processEvents();
-        QCOMPARE(Programm::wert(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = %1 and "
-                                               "Farbmarkierung = 1").arg(nummer)).toInt(), 3);
+        QCOMPARE(
+            Programm::wert(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = %1 and "
+                                          "Farbmarkierung = 1")
+                               .arg(nummer))
+                .toInt(),
+            3);
         QCOMPARE(p.rechnungImRaster(), nummer);
         QCOMPARE(p.u->qry_rechnungen_uebersicht->asInteger(QStringLiteral("Farbmarkierung")), 1);
         // the reopened list keeps its dates readable
@@ -274,24 +298,35 @@ private slots:
         QVERIFY(d.texts().isEmpty());
 
         // --- "Rechnung drucken" from the overview: a second print job, the stored rows as they were
-        const QString zeilenVorher = Programm::wert(QStringLiteral(
-            "select group_concat(ID_Artikelpositionen || ':' || Rechnungsbetrag || ':' || Farbmarkierung, ',') "
-            "from Artikelpositionen where Rechnung_nr = %1").arg(nummer)).toString();
+        const QString zeilenVorher =
+            Programm::wert(QStringLiteral("select group_concat(ID_Artikelpositionen || ':' || "
+                                          "Rechnungsbetrag || ':' || Farbmarkierung, ',') "
+                                          "from Artikelpositionen where Rechnung_nr = %1")
+                               .arg(nummer))
+                .toString();
         const QStringList ersteAuftraege = QDir(CupsTest::ausgabeOrdner()).entryList({muster}, QDir::Files);
         WEITER(Programm::klick(p.u->btn_rechnung_drucken));
         QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
         QString nachdruck;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (const QString &f : QDir(CupsTest::ausgabeOrdner()).entryList({muster}, QDir::Files))
-                if (!ersteAuftraege.contains(f) && QFileInfo(CupsTest::ausgabeOrdner() + '/' + f).size() > 1000)
-                    nachdruck = CupsTest::ausgabeOrdner() + '/' + f;
-            return !nachdruck.isEmpty();
-        }(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(CupsTest::werkzeug(QStringLiteral("pdfinfo"), {nachdruck}).contains(QRegularExpression("Pages:\\s+1\\n")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (const QString &f : QDir(CupsTest::ausgabeOrdner()).entryList({muster}, QDir::Files))
+                    if (!ersteAuftraege.contains(f)
+                        && QFileInfo(CupsTest::ausgabeOrdner() + '/' + f).size() > 1000)
+                        nachdruck = CupsTest::ausgabeOrdner() + '/' + f;
+                return !nachdruck.isEmpty();
+            }(),
+            60000);
+        QTRY_VERIFY_WITH_TIMEOUT(CupsTest::werkzeug(QStringLiteral("pdfinfo"), {nachdruck})
+                                     .contains(QRegularExpression("Pages:\\s+1\\n")),
+                                 10000);
         QFile::remove(nachdruck);
-        QCOMPARE(Programm::wert(QStringLiteral(
-                     "select group_concat(ID_Artikelpositionen || ':' || Rechnungsbetrag || ':' || Farbmarkierung, ',') "
-                     "from Artikelpositionen where Rechnung_nr = %1").arg(nummer)).toString(), zeilenVorher);
+        QCOMPARE(Programm::wert(QStringLiteral("select group_concat(ID_Artikelpositionen || ':' || "
+                                               "Rechnungsbetrag || ':' || Farbmarkierung, ',') "
+                                               "from Artikelpositionen where Rechnung_nr = %1")
+                                    .arg(nummer))
+                     .toString(),
+                 zeilenVorher);
         QCOMPARE(Programm::naechsteNummer(), nummer + 1);
         QCOMPARE(p.rechnungImRaster(), nummer);
 
@@ -299,7 +334,8 @@ private slots:
         WEITER(Programm::klick(p.u->btn_pdf_re));
         const QString ordnerText = p.m->ed_pdf_ablage_faktura->text();
         const QString abgelegt = p.pdfOrdner() + QStringLiteral("/20120101_RechnungNr_11_w.pdf");
-        QCOMPARE(d.texts(), QStringList{txt("sm_46") + ordnerText + QLatin1Char('\n') + txt("ui_8").arg(QDir::toNativeSeparators(abgelegt))});
+        QCOMPARE(d.texts(), QStringList{txt("sm_46") + ordnerText + QLatin1Char('\n')
+                                        + txt("ui_8").arg(QDir::toNativeSeparators(abgelegt))});
         QVERIFY(QFile::exists(abgelegt));
         const QString text = pdfText(abgelegt);
         QVERIFY(text.contains(QRegularExpression("Rechnung Nr\\.\\s+11\\b")));
@@ -331,7 +367,8 @@ private slots:
             QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
             const QString anhang = p.ordner.pfad(QStringLiteral("EMAILS/RechnungNr_11.pdf"));
             QCOMPARE(mail.argumente(),
-                     (QStringList{QStringLiteral("--subject"), QStringLiteral("Ihre Rechnung"), QStringLiteral("--body"),
+                     (QStringList{QStringLiteral("--subject"), QStringLiteral("Ihre Rechnung"),
+                                  QStringLiteral("--body"),
                                   p.m->me_body_re->toPlainText().split('\n').join(QStringLiteral("\r\n")),
                                   QStringLiteral("--attach"), anhang, QStringLiteral("a.mueller@gmx.at")}));
             QCOMPARE(QDir(p.ordner.pfad(QStringLiteral("EMAILS"))).entryList(QDir::Files),
@@ -348,25 +385,36 @@ private slots:
         QCOMPARE(q.valueAt(0, q.fieldIndex("Rechnungsbetrag")).toDouble(), -705.75);
         QCOMPARE(q.valueAt(0, q.fieldIndex("Status")).toInt(), 52);
         QCOMPARE(q.valueAt(0, q.fieldIndex("Hinweis")).toString(), txt("sk_15") + QStringLiteral("11"));
-        QCOMPARE(Programm::wert(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = %1 and "
-                                               "Menge < 0 and Preis > 0").arg(nummer + 1)).toInt(), 3);
+        QCOMPARE(
+            Programm::wert(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = %1 and "
+                                          "Menge < 0 and Preis > 0")
+                               .arg(nummer + 1))
+                .toInt(),
+            3);
         // the cancelled invoice is untouched
-        QCOMPARE(Programm::wert(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = %1 and "
-                                               "Status = 50 and Rechnungsbetrag = 705.75").arg(nummer)).toInt(), 3);
+        QCOMPARE(
+            Programm::wert(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = %1 and "
+                                          "Status = 50 and Rechnungsbetrag = 705.75")
+                               .arg(nummer))
+                .toInt(),
+            3);
         d.clear();
         WEITER(Programm::zeile(p.u->gr_rechnungen, 0));
         QCOMPARE(p.rechnungImRaster(), nummer + 1);
         WEITER(Programm::klick(p.u->btn_pdf_re));
-        QCOMPARE(d.texts(), QStringList{txt("sm_46") + ordnerText + QLatin1Char('\n')
-                                        + txt("ui_8").arg(QDir::toNativeSeparators(p.pdfOrdner() + QStringLiteral("/20120101_RechnungNr_12_w.pdf")))});
+        QCOMPARE(d.texts(),
+                 QStringList{txt("sm_46") + ordnerText + QLatin1Char('\n')
+                             + txt("ui_8").arg(QDir::toNativeSeparators(
+                                 p.pdfOrdner() + QStringLiteral("/20120101_RechnungNr_12_w.pdf")))});
         const QString gutschrift = pdfText(p.pdfOrdner() + QStringLiteral("/20120101_RechnungNr_12_w.pdf"));
         const QString gutschriftNr =
             QRegularExpression::escape(p.m->einstellungen().gutschrifttext.trimmed()) + "\\s+12\\b";
         QVERIFY2(gutschrift.contains(QRegularExpression(gutschriftNr)), qPrintable(gutschrift));
         QVERIFY(gutschrift.contains(QLatin1String("-705,75")));
         // the invoice caption gives way to the credit-note caption
-        QVERIFY(!gutschrift.contains(QRegularExpression("^" + QRegularExpression::escape(txt("sk_16").trimmed()) + "\\s+\\d",
-                                                                      QRegularExpression::MultilineOption)));
+        QVERIFY(!gutschrift.contains(
+            QRegularExpression("^" + QRegularExpression::escape(txt("sk_16").trimmed()) + "\\s+\\d",
+                               QRegularExpression::MultilineOption)));
         QVERIFY(!inTransaction(Programm::db()));
     }
 
@@ -408,7 +456,10 @@ private slots:
             d.answers << true;
             WEITER(Programm::klick(a->btn_loeschen));
             QCOMPARE(d.texts(), QStringList{txt("am_1")});
-            QCOMPARE(Programm::wert(QStringLiteral("select count(*) from Artikelstamm where Artikel = 'H201'")).toInt(), 0);
+            QCOMPARE(
+                Programm::wert(QStringLiteral("select count(*) from Artikelstamm where Artikel = 'H201'"))
+                    .toInt(),
+                0);
             a->close();
             p.m->activateWindow();
             grundErwartet = txt("ex_5") + QStringLiteral("H201");
@@ -443,8 +494,13 @@ private slots:
         d.clear();
         WEITER(Programm::klick(knopf));
         QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
-        QCOMPARE(Programm::wert(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = %1 and "
-                                               "Periode_re = %2").arg(nummer).arg(kPeriode)).toInt(), 3);
+        QCOMPARE(
+            Programm::wert(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = %1 and "
+                                          "Periode_re = %2")
+                               .arg(nummer)
+                               .arg(kPeriode))
+                .toInt(),
+            3);
         QVERIFY(p.e->pnl_kopf_re->isEnabled());
         if (fall == QLatin1String("emailordner"))
             QVERIFY(mail.argumente().contains(p.ordner.pfad(QStringLiteral("EMAILS/RechnungNr_11.pdf"))));

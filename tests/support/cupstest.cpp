@@ -30,10 +30,7 @@ bool bereit()
                   .contains(QLatin1String("TVX_PDF"));
 }
 
-bool verlangt()
-{
-    return qEnvironmentVariableIsSet("TVX_CUPS_REQUIRED") || qEnvironmentVariableIsSet("CI");
-}
+bool verlangt() { return qEnvironmentVariableIsSet("TVX_CUPS_REQUIRED") || qEnvironmentVariableIsSet("CI"); }
 
 QString ausgabeOrdner()
 {
@@ -50,7 +47,8 @@ QString ausgabe(int auftrag, const QString &titel)
 QString geraet()
 {
     // "device for TVX_PDF: cups-pdf:/tvx20631"
-    const QString zeile = werkzeug(QStringLiteral("lpstat"), {QStringLiteral("-v"), QStringLiteral("TVX_PDF")});
+    const QString zeile =
+        werkzeug(QStringLiteral("lpstat"), {QStringLiteral("-v"), QStringLiteral("TVX_PDF")});
     const int i = zeile.indexOf(QLatin1String(": "));
     return i < 0 ? QString() : zeile.mid(i + 2).trimmed();
 }
@@ -66,7 +64,8 @@ QString warumNicht()
 QMap<QString, QString> auftragsAttribute(int id)
 {
     QMap<QString, QString> out;
-    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+    http_t *http =
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
     if (!http)
         return out;
     ipp_t *req = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
@@ -79,9 +78,9 @@ QMap<QString, QString> auftragsAttribute(int id)
         if (!ippGetName(a))
             continue;
         const int tag = ippGetValueTag(a);
-        out.insert(QString::fromUtf8(ippGetName(a)),
-                   tag == IPP_TAG_INTEGER || tag == IPP_TAG_ENUM ? QString::number(ippGetInteger(a, 0))
-                                                                 : QString::fromUtf8(ippGetString(a, 0, nullptr)));
+        out.insert(QString::fromUtf8(ippGetName(a)), tag == IPP_TAG_INTEGER || tag == IPP_TAG_ENUM
+                                                         ? QString::number(ippGetInteger(a, 0))
+                                                         : QString::fromUtf8(ippGetString(a, 0, nullptr)));
     }
     ippDelete(resp);
     httpClose(http);

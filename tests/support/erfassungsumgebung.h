@@ -14,8 +14,8 @@
 struct TTestumgebung : TErfassungsumgebung {
     TEinstellungen werte;
     const TEinstellungen *quelle = &werte; // a main window's record, where the test has one
-    QStringList kundenfenster;  // numbers the customer window was asked to move to
-    QStringList artikelfenster; // numbers the article window was asked to move to
+    QStringList kundenfenster;             // numbers the customer window was asked to move to
+    QStringList artikelfenster;            // numbers the article window was asked to move to
     // unset: the dialog is closed without transfer
     std::function<std::optional<QStringList>(const QString &caption, const QString &uebergabe,
                                              const QStringList &zeilen)>

@@ -16,7 +16,10 @@ struct Mailaufnahme {
     {
         QFile f(skript);
         if (f.open(QIODevice::WriteOnly))
-            f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1'\nexit %2\n").arg(datei).arg(exitCode).toUtf8());
+            f.write(QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1'\nexit %2\n")
+                        .arg(datei)
+                        .arg(exitCode)
+                        .toUtf8());
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         Mail::setBefehl(skript);

@@ -65,7 +65,8 @@ QString vorlage(TestProgrammordner::Daten daten)
     else if (daten == TestProgrammordner::Daten::Klein)
         inhalt = QString::fromUtf8(KleineDaten);
     Datenbank::DateiAnlegen(haupt, Datenbank::Passwort, Datenbank::HauptSchemaSql(), inhalt, heute);
-    Datenbank::DateiAnlegen(dir->filePath(Datenbank::LokalDatei), Datenbank::Passwort, Datenbank::LokalSchemaSql(), {}, heute);
+    Datenbank::DateiAnlegen(dir->filePath(Datenbank::LokalDatei), Datenbank::Passwort,
+                            Datenbank::LokalSchemaSql(), {}, heute);
     cache.insert(int(daten), dir);
     return dir->path();
 }
@@ -81,7 +82,8 @@ void kopieren(const QString &von, const QString &nach)
 void ordnerKopieren(const QString &von, const QString &nach)
 {
     const QDir quelle(von);
-    QDirIterator it(von, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(von, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString p = it.next();
         const QFileInfo fi = it.fileInfo();
@@ -163,7 +165,8 @@ QVariant TestProgrammordner::wert(const QSqlDatabase &db, const QString &sql, co
 {
     QSqlQuery q = prepareQuery(db, sql);
     for (auto it = params.begin(); it != params.end(); ++it)
-        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
+        q.bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(),
+                    it.value());
     execQuery(q);
     const QVariant v = q.next() ? q.value(0) : QVariant();
     q.finish();

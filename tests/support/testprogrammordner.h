@@ -55,14 +55,14 @@ public:
     TestProgrammordner(const TestProgrammordner &) = delete;
     TestProgrammordner &operator=(const TestProgrammordner &) = delete;
 
-    QString ordner() const;                       // absolute, with trailing '/'
-    QString pfad(const QString &relativ) const;   // ordner() + relativ
-    QString hauptDatei() const;                   // .../TORVANEXDB.mdb
-    QString lokalDatei() const;                   // .../TORVANEXDB_Lokal.mdb
+    QString ordner() const;                     // absolute, with trailing '/'
+    QString pfad(const QString &relativ) const; // ordner() + relativ
+    QString hauptDatei() const;                 // .../TORVANEXDB.mdb
+    QString lokalDatei() const;                 // .../TORVANEXDB_Lokal.mdb
 
-    Tdm_datenbank *dm() const;                    // nullptr with Modul::NichtOeffnen
-    QSqlDatabase haupt() const;                   // main connection of dm()
-    QSqlDatabase lokal() const;                   // local connection of dm()
+    Tdm_datenbank *dm() const;  // nullptr with Modul::NichtOeffnen
+    QSqlDatabase haupt() const; // main connection of dm()
+    QSqlDatabase lokal() const; // local connection of dm()
 
     // First column of the first row (invalid QVariant: no row); throws EDatabaseError.
     QVariant wert(const QString &sql, const QVariantMap &params = {}) const; // on haupt()
@@ -70,8 +70,8 @@ public:
     // Runs a statement on haupt(); rows changed.
     int ausfuehren(const QString &sql, const QVariantMap &params = {}) const;
 
-    static QDateTime jetzt();                     // the fixed clock
-    static QString quellordner();                 // root of the source tree
+    static QDateTime jetzt();     // the fixed clock
+    static QString quellordner(); // root of the source tree
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;

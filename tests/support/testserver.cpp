@@ -73,7 +73,10 @@ PgZugang TestServer::zugang() const
 QString TestServer::angabe() const
 {
     const PgZugang z = zugang();
-    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4").arg(z.host).arg(z.port).arg(z.datenbank, z.benutzer);
+    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+        .arg(z.host)
+        .arg(z.port)
+        .arg(z.datenbank, z.benutzer);
 }
 
 QSqlDatabase TestServer::oeffnen(const QString &name)
@@ -87,7 +90,8 @@ void TestServer::ausDatei(const QString &datei, const QString &kennwort)
 {
     const QString dateiName = QStringLiteral("tvx_testserver_datei");
     {
-        QSqlDatabase quelle = openSqlCipher(dateiName, datei, kennwort.isEmpty() ? Datenbank::Passwort : kennwort);
+        QSqlDatabase quelle =
+            openSqlCipher(dateiName, datei, kennwort.isEmpty() ? Datenbank::Passwort : kennwort);
         QSqlDatabase ziel = oeffnen(QStringLiteral("tvx_testserver_laden"));
         TransactionGuard tx(ziel);
         Datenbank::ServerAnlegen(ziel);
