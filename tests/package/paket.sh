@@ -16,19 +16,29 @@ if dpkg-query -W -f='${Status}' torvanex 2>/dev/null | grep -q "install ok insta
 fi
 
 W="$(mktemp -d /tmp/tvx-paket.XXXXXX)"
+BAU=
 installiert=0
 aufraeumen() {
   if ((installiert)); then DEBIAN_FRONTEND=noninteractive apt-get remove -y -q torvanex >/dev/null 2>&1 || true; fi
-  rm -rf "$W"
+  rm -rf "$W" "$BAU"
 }
 trap aufraeumen EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 echo "== building the package"
-mkdir "$W/torvanex"
-(cd "$SRC" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -) | tar -xf - -C "$W/torvanex"
-(cd "$W/torvanex" && DEB_BUILD_OPTIONS="parallel=$(nproc) nocheck" dpkg-buildpackage -us -uc -b >"$W/build.log" 2>&1) \
+# Built in a fixed folder through the compiler cache where there is one: the
+# package flags name the build folder, so a folder of a new name each run would
+# compile everything again in every test run.
+BAU=/tmp/tvx-paket-bau
+rm -rf "$BAU"
+mkdir -p "$BAU/torvanex"
+bauumgebung=()
+if command -v ccache >/dev/null && [[ -d /usr/lib/ccache ]]; then bauumgebung=(PATH="/usr/lib/ccache:$PATH"); fi
+(cd "$SRC" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -) | tar -xf - -C "$BAU/torvanex"
+(cd "$BAU/torvanex" && env "${bauumgebung[@]}" DEB_BUILD_OPTIONS="parallel=$(nproc) nocheck" \
+  dpkg-buildpackage -us -uc -b >"$W/build.log" 2>&1) \
   || { tail -40 "$W/build.log"; fail "dpkg-buildpackage"; }
+mv "$BAU"/torvanex_*_amd64.deb "$W/"
 DEB="$(ls "$W"/torvanex_*_amd64.deb)"
 echo "$(basename "$DEB"): $(du -h "$DEB" | cut -f1)"
 
