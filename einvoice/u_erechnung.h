@@ -55,4 +55,19 @@ QString XRechnungSchreiben(const TEinstellungen &einstellungen, const QString &x
 // The XRechnung file that belongs beside a filed PDF: same name, ".xml".
 QString XRechnungDateiname(const QString &pdfDatei);
 
+// Factur-X and XRechnung as the overview and issuing ask for them.
+class Ausgabe : public TERechnungen {
+public:
+    void einbetten(const TEinstellungen &einstellungen, const QString &pdf, int firma, int periode_re,
+                   int rechnung_nr) override
+    {
+        FacturXEinbetten(einstellungen, pdf, firma, periode_re, rechnung_nr);
+    }
+    QString xrechnungSchreiben(const TEinstellungen &einstellungen, const QString &xmlDatei, int firma,
+                               int periode_re, int rechnung_nr) override
+    {
+        return XRechnungSchreiben(einstellungen, xmlDatei, firma, periode_re, rechnung_nr);
+    }
+};
+
 } // namespace EInvoice

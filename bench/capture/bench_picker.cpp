@@ -64,7 +64,8 @@ int main(int argc, char **argv)
     QWidget seite;
     seite.resize(1200, 800);
     TTestumgebung umgebung;
-    TErfassung e(&seite, umgebung);
+    TTestausstellung ausstellung;
+    TErfassung e(&seite, umgebung, ausstellung);
     seite.show();
     auto cpuMs = [] {
         timespec t{};

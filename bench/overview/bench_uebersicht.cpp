@@ -6,6 +6,7 @@
 #include "services/u_strings.h"
 #include "data/u_dm_datenbank.h"
 #include "output/u_storno.h"
+#include "einvoice/u_erechnung.h"
 #include "output/u_uebersicht.h"
 #include "tests/support/scripteddialogs.h"
 #include "platform/widgets/radiogroup.h"
@@ -86,7 +87,8 @@ int main(int argc, char **argv)
 
     QWidget seite;
     const TEinstellungen einstellungen;
-    auto *ue = new TUebersicht(&seite, einstellungen);
+    EInvoice::Ausgabe erechnungen;
+    auto *ue = new TUebersicht(&seite, einstellungen, erechnungen);
     seite.resize(1000, 700);
     seite.show();
     ue->rg_anzeige_re->setItemIndex(0);

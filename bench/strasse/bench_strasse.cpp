@@ -28,6 +28,7 @@
 #include "data/datenbankanlage.h"
 #include "data/u_dm_datenbank.h"
 #include "output/u_storno.h"
+#include "einvoice/u_erechnung.h"
 #include "output/u_uebersicht.h"
 #include "data/u_rechnungsuebersicht.h"
 #include "platform/dataset/datagrid.h"
@@ -422,12 +423,9 @@ int main(int argc, char **argv)
         // (a) issuing: the program's save and the bare one alternate on equal captures
         QWidget seite;
         TTestumgebung umgebung;
-        auto *e = new TErfassung(&seite, umgebung);
+        TTestausstellung ohneDruck;
+        auto *e = new TErfassung(&seite, umgebung, ohneDruck);
         const int periode = e->ed_periode_re->text().toInt();
-        TAusstellung ohneDruck;
-        ohneDruck.rechnungAusgeben = [](const TEinstellungen &, int, int, int, bool) {
-            return TAusgabeFolge{true, {}};
-        };
         Reihe ausstellen;
         for (int r = 0; teil.contains(QLatin1Char('a')) && r < runden; ++r) {
             erfassen(*e, 100, 2 * r);
@@ -479,7 +477,8 @@ int main(int argc, char **argv)
         // (b) the overview, shown in its grid
         QWidget tab;
         tab.resize(1100, 750);
-        auto *u = new TUebersicht(&tab, umgebung.werte);
+        EInvoice::Ausgabe erechnungen;
+        auto *u = new TUebersicht(&tab, umgebung.werte, erechnungen);
         tab.show();
         app.processEvents();
         Dataset &uq = *u->qry_rechnungen_uebersicht;

@@ -27,7 +27,8 @@
 #include <QtTest>
 
 // The main window with the capture tab wired as the program wires it, on the
-// shipped test data; the window opens the databases itself.
+// shipped test data, with the master-data windows and issuing recorded; the
+// window opens the databases itself.
 struct Programm {
     TestProgrammordner ordner{TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen};
     Tfrm_strings strings;
@@ -36,6 +37,7 @@ struct Programm {
     std::unique_ptr<Tfrm_kopftext> kopftext;
     TErfassung *e = nullptr;
     TTestumgebung umgebung;
+    TTestausstellung ausstellung;
 
     Programm()
     {
@@ -50,9 +52,7 @@ struct Programm {
         frm_kopftext = kopftext.get();
         umgebung.quelle = &f->einstellungen();
         umgebung.kopftextDialog(frm_kopftext);
-        e = new TErfassung(f->ts_erfassung, umgebung);
-        f->onPickerAufbauen = [this] { e->PickerAufbauen(); };
-        f->onPickerOeffnen = [this] { e->PickerOeffnen(); };
+        e = verdrahten(f.get(), {.umgebung = &umgebung, .ausstellung = &ausstellung});
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         f->activateWindow();
