@@ -308,10 +308,7 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
 void TransaktionsfehlerMelden(const QString &fehler, const char *protokollText)
 {
     zeigen(txt("sm_38") + fehler);
-    try {
-        Protokollieren(txt(protokollText) + fehler);
-    } catch (...) {
-    }
+    Protokollieren(txt(protokollText) + fehler);
 }
 
 void ZustellfehlerMelden(int rechnung_nr, bool email, const QString &fehler)
@@ -319,10 +316,7 @@ void ZustellfehlerMelden(int rechnung_nr, bool email, const QString &fehler)
     const QString text = txt(email ? "zu_2" : "zu_1").arg(QString::number(rechnung_nr), fehler)
                          + QLatin1Char('\n') + txt(email ? "zu_9" : "zu_8");
     zeigen(text);
-    try {
-        Protokollieren(text.left(150));
-    } catch (...) {
-    }
+    Protokollieren(text.left(150));
 }
 
 void btn_rechnungdruckenClick(TErfassung &e, QPushButton *knopf, TAusstellung &a)

@@ -1005,10 +1005,7 @@ void TErfassung::btn_zusatz_reClick()
     if (!tbl_rechnungerfassen->isOpen() || tbl_rechnungerfassen->isEmpty())
         return;
     m_umgebung.zusatztextBearbeiten(tbl_rechnungerfassen, QStringLiteral("Zusatztext1"));
-    try {
-        fokusAuf(ed_text_re);
-    } catch (...) {
-    }
+    fokusAuf(ed_text_re);
 }
 
 void TErfassung::btn_artikelstamm_reClick()

@@ -15,7 +15,7 @@ namespace EInvoice {
 
 // Why no e-invoice could be written: every missing item, already in the
 // user's language. what()/text() is the full message (ei_1 and the items).
-// It is the TvxError the PDF output's seams expect for missing data.
+// It is the TvxError that TERechnungen throws for missing data.
 struct EUnvollstaendig : ERechnungUnvollstaendig {
     explicit EUnvollstaendig(const QStringList &fehlt);
     QStringList fehlt;

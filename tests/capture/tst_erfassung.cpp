@@ -140,11 +140,9 @@ private slots:
         QCOMPARE(p.e->ed_kundengruppe_re->itemData(0).toInt(), -17);
         QCOMPARE(p.e->qry_artikeln->recordCount(),
                  p.haupt("select count(*) from Artikelstamm where Sichtbar = 1").toInt());
-        // not yet wired, but visibly so
-        for (QPushButton *b : {p.e->btn_rechnungdrucken, p.e->btn_rechnung_mailen, p.e->btn_re_vorschau}) {
-            QVERIFY(!b->isEnabled());
-            QVERIFY(!b->toolTip().isEmpty());
-        }
+        // wired from the start: the buttons wait only for the footer of a capture
+        for (QPushButton *b : {p.e->btn_rechnungdrucken, p.e->btn_rechnung_mailen, p.e->btn_re_vorschau})
+            QVERIFY(b->isEnabledTo(p.e->pnl_fuss_re));
         QCOMPARE(p.e->btn_rechnung_mailen->text(), QStringLiteral("Email "));
         QCOMPARE(p.e->pnl_trenner_re->palette().color(QPalette::Window), QColor(0, 0, 128));
         QCOMPARE(p.e->gr_kunden_re->baseColour(), QColor(205, 226, 247));
