@@ -1,6 +1,7 @@
 // Overview timings on the shipped data grown to 5 000 invoices of 4 positions:
 // opening all invoices, a title-click sort, setting a marker (with the reopening),
 // and cancelling one invoice. Prints milliseconds per step (median of 5).
+#include "bench/support/messung.h"
 #include "services/u_einstellungen.h"
 #include "services/u_global.h"
 #include "services/u_strings.h"
@@ -23,18 +24,7 @@
 #include <functional>
 
 namespace {
-double median(const std::function<void()> &f)
-{
-    std::vector<double> t;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer e;
-        e.start();
-        f();
-        t.push_back(e.nsecsElapsed() / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[2];
-}
+using bench::medianMs;
 } // namespace
 
 int main(int argc, char **argv)
@@ -94,24 +84,24 @@ int main(int argc, char **argv)
     ue->rg_anzeige_re->setItemIndex(0);
     Dataset &q = *ue->qry_rechnungen_uebersicht;
 
-    const double oeffnen = median([&] {
+    const double oeffnen = medianMs([&] {
         ue->Oeffnen();
         app.processEvents();
     });
     std::printf("open all invoices: %.1f ms (%d lines)\n", oeffnen, q.recordCount());
-    std::printf("sort by Re.betrag: %.1f ms\n", median([&] {
+    std::printf("sort by Re.betrag: %.1f ms\n", medianMs([&] {
                     q.setSort(QString());
                     q.setSort(QStringLiteral("Rechnungsbetrag  ASC"));
                     app.processEvents();
                 }));
     q.setSort(QString());
-    std::printf("marker on one invoice, reopen, back to the line: %.1f ms\n", median([&] {
+    std::printf("marker on one invoice, reopen, back to the line: %.1f ms\n", medianMs([&] {
                     q.setRow(2500);
                     ue->MarkerSetzen(3);
                     app.processEvents();
                 }));
     int nr = 100;
-    std::printf("cancel a 4-row invoice: %.1f ms\n", median([&] { StornoSchreiben(1, 20120101, nr++); }));
+    std::printf("cancel a 4-row invoice: %.1f ms\n", medianMs([&] { StornoSchreiben(1, 20120101, nr++); }));
     delete ue;
     frm_strings = nullptr;
     return 0;
