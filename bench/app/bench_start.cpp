@@ -15,6 +15,7 @@
 #include "app/u_main.h"
 #include "app/u_programm.h"
 #include "bench/data/grossedatenbank.h"
+#include "bench/support/boden.h"
 #include "bench/support/messung.h"
 #include "bench/support/ordner.h"
 #include "data/datenbankanlage.h"
@@ -65,29 +66,10 @@ int main(int argc, char **argv)
     Reihe gegenBoden, gegenHauptschluessel;
     // the floor: the key derivations and an empty window
     auto boden = [&](bool lokal) {
-        QStringList dateien{QStringLiteral("/TORVANEXDB.mdb")};
+        QStringList dateien{folder + QStringLiteral("/TORVANEXDB.mdb")};
         if (lokal)
-            dateien << QStringLiteral("/TORVANEXDB_Lokal.mdb");
-        const Zeit z = messen([&] {
-            std::vector<QSqlDatabase> dbs;
-            for (const QString &d : dateien) {
-                dbs.push_back(openSqlCipher(QStringLiteral("boden%1").arg(dbs.size()), folder + d,
-                                            Datenbank::Passwort));
-                QSqlQuery q(dbs.back());
-                q.exec(QStringLiteral("select count(*) from sqlite_master"));
-                q.next();
-                q.finish();
-            }
-            QMainWindow w;
-            w.resize(1100, 750);
-            w.show();
-            QCoreApplication::processEvents();
-            for (QSqlDatabase &db : dbs)
-                db.close();
-        });
-        QSqlDatabase::removeDatabase(QStringLiteral("boden0"));
-        QSqlDatabase::removeDatabase(QStringLiteral("boden1"));
-        return z;
+            dateien << folder + QStringLiteral("/TORVANEXDB_Lokal.mdb");
+        return messen([&] { schluesselUndLeeresFenster(dateien, Datenbank::Passwort); });
     };
     for (int run = 0; run < 7; ++run) {
         const Zeit b = boden(true), b1 = boden(false);

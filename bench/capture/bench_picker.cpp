@@ -78,15 +78,13 @@ int main(int argc, char **argv)
     std::printf("articles: %d, picker first screen %.1f ms, all read in idle time after %.1f ms\n",
                 e.qry_artikeln->recordCount(), ersteSeite, laden.nsecsElapsed() / 1e6);
 
-    std::vector<double> zeiten, cpu;
+    std::vector<bench::Zeit> zeiten;
     auto taste = [&](auto klick) {
-        const bench::Zeit z = bench::messen([&] {
+        zeiten.push_back(bench::messen([&] {
             klick();
             QApplication::processEvents();
             e.gr_artikeln_re->viewport()->repaint();
-        });
-        zeiten.push_back(z.wand);
-        cpu.push_back(z.cpu);
+        }));
     };
     for (int runde = 0; runde < 3; ++runde)
         for (const QString &wort :
@@ -102,7 +100,7 @@ int main(int argc, char **argv)
             for (int i = 0; i < wort.size(); ++i)
                 taste([&] { QTest::keyClick(e.ed_artikelsuche_re, Qt::Key_Backspace); });
         }
-    const bool ok = bench::tastenBericht(zeiten, cpu);
+    const bool ok = bench::tastenBericht(zeiten);
     frm_strings = nullptr;
     return ok ? 0 : 1;
 }

@@ -56,18 +56,16 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     std::printf("customers: %d, window shown: %lld ms\n", w.tbl_kunden->recordCount(), laden.elapsed());
 
-    std::vector<double> zeiten, cpu;
+    std::vector<bench::Zeit> zeiten;
     auto messen = [&](auto aktion) {
-        const bench::Zeit z = bench::messen([&] {
+        zeiten.push_back(bench::messen([&] {
             aktion();
             QApplication::processEvents();
             w.gr_kunden->viewport()->repaint();
-        });
-        zeiten.push_back(z.wand);
-        cpu.push_back(z.cpu);
+        }));
         if (qEnvironmentVariableIsSet("TVX_ZERLEGEN"))
             std::printf("  '%s' %d rows: %.2f ms\n", qPrintable(w.ed_suche->text()),
-                        w.tbl_kunden->recordCount(), zeiten.back());
+                        w.tbl_kunden->recordCount(), zeiten.back().wand);
     };
     const QStringList woerter = {QStringLiteral("Müller"), QStringLiteral("Gasthof"), QStringLiteral("Schr"),
                                  QStringLiteral("Öl"), QStringLiteral("B")};
@@ -119,7 +117,7 @@ int main(int argc, char **argv)
                         filtern, ereignisse, t.nsecsElapsed() / 1e6, w.tbl_kunden->recordCount());
         }
     }
-    const bool ok = bench::tastenBericht(zeiten, cpu);
+    const bool ok = bench::tastenBericht(zeiten);
     w.close();
     frm_strings = nullptr;
     setProgrammordner(QString());

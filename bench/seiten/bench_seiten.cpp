@@ -7,6 +7,7 @@
 //   bench_seiten <folder with 4 KiB file> <folder with 1 KiB file> [rounds]
 // (a 1 KiB copy of a file: ATTACH ... KEY, PRAGMA <db>.cipher_page_size = 1024,
 // SELECT sqlcipher_export(<db>); the 4 KiB one is what the program writes)
+#include "bench/support/boden.h"
 #include "bench/support/messung.h"
 #include "data/datenbankanlage.h"
 #include "platform/core/errors.h"
@@ -34,14 +35,7 @@ int lesen(const QSqlDatabase &db, const QString &sql)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     execQuery(q, sql);
-    int n = 0;
-    const int spalten = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < spalten; ++i)
-            q.value(i);
-        ++n;
-    }
-    return n;
+    return alleWerteLesen(q);
 }
 
 } // namespace

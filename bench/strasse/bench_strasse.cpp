@@ -22,6 +22,7 @@
 #include "services/u_global.h"
 #include "services/u_strings.h"
 #include "bench/data/grossedatenbank.h"
+#include "bench/support/boden.h"
 #include "bench/support/messung.h"
 #include "capture/u_ausstellen.h"
 #include "capture/u_erfassung.h"
@@ -72,22 +73,7 @@ double ms(const std::function<void()> &f) { return messen(f).wand; }
 // derived (a new connection reading its first page) and an empty window shown.
 Zeit boden(const QString &datei)
 {
-    static int n = 0;
-    const QString name = QStringLiteral("tvx_boden_%1").arg(++n);
-    Zeit z = messen([&] {
-        QSqlDatabase db = openSqlCipher(name, datei, Datenbank::Passwort);
-        QSqlQuery q(db);
-        execQuery(q, QStringLiteral("select count(*) from sqlite_master"));
-        q.next();
-        q.finish();
-        QMainWindow w;
-        w.resize(1100, 750);
-        w.show();
-        QCoreApplication::processEvents();
-        db.close();
-    });
-    QSqlDatabase::removeDatabase(name);
-    return z;
+    return messen([&] { schluesselUndLeeresFenster({datei}, Datenbank::Passwort); });
 }
 
 // 100 capture rows of articles spread over the article table, customer 1.
@@ -278,13 +264,7 @@ int barUebersicht(const QDate &datum)
     q.bindValue(QStringLiteral(":pfirma"), 1);
     q.bindValue(QStringLiteral(":pdatum"), datum);
     execQuery(q);
-    int n = 0;
-    const int spalten = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < spalten; ++i)
-            q.value(i);
-        ++n;
-    }
+    const int n = alleWerteLesen(q);
     q.finish();
     return n;
 }

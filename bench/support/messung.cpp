@@ -139,8 +139,9 @@ bool bericht(const char *was, const std::vector<Zeit> &v, double grenzeMs)
     return erreicht;
 }
 
-bool tastenBericht(const std::vector<double> &wand, const std::vector<double> &cpu)
+bool tastenBericht(const std::vector<Zeit> &zeiten)
 {
+    const std::vector<double> wand = feld(zeiten, false), cpu = feld(zeiten, true);
     const double m = quantil(cpu, 0.5), p99 = quantil(cpu, 0.99);
     const bool ok = m < 10 && p99 < 30;
     std::printf(

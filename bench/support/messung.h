@@ -58,6 +58,6 @@ bool bericht(const char *was, const std::vector<Zeit> &v, double grenzeMs);
 // The line of a search measured per keystroke: processor time's median and 99th
 // percentile against their goals (10 ms, 30 ms; by processor time, so the verdict
 // does not flip with the machine's load), wall time beside it. True when met.
-bool tastenBericht(const std::vector<double> &wand, const std::vector<double> &cpu);
+bool tastenBericht(const std::vector<Zeit> &zeiten);
 
 } // namespace bench
