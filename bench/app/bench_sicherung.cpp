@@ -8,6 +8,7 @@
 #include "services/u_global.h"
 #include "services/u_sicherung.h"
 #include "bench/data/grossedatenbank.h"
+#include "bench/support/messung.h"
 #include "data/u_dm_datenbank.h"
 #include "platform/core/errors.h"
 

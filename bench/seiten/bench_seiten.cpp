@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     };
     try {
         for (const Schritt &s : schritte) {
-            Reihe r; // the 1 KiB file against the 4 KiB one
+            Reihe reihe; // the 1 KiB file against the 4 KiB one
             int zeilen = 0;
             for (int r = 0; r < runden; ++r) {
                 Zeit z[2];
@@ -82,14 +82,14 @@ int main(int argc, char **argv)
                     }
                     QSqlDatabase::removeDatabase(name);
                 }
-                r.add(z[1], z[0]);
+                reihe.add(z[1], z[0]);
             }
             std::printf("%-40s 4 KiB wall %8.1f cpu %8.1f ms | 1 KiB wall %8.1f cpu %8.1f ms | 1 KiB / 4 "
                         "KiB: wall %s, cpu %s%s\n",
-                        s.name, median(feld(r.boden, false)), median(feld(r.boden, true)),
-                        median(feld(r.programm, false)), median(feld(r.programm, true)),
-                        qPrintable(text(r.verhaeltnisse(false), 2)),
-                        qPrintable(text(r.verhaeltnisse(true), 2)),
+                        s.name, median(feld(reihe.boden, false)), median(feld(reihe.boden, true)),
+                        median(feld(reihe.programm, false)), median(feld(reihe.programm, true)),
+                        qPrintable(text(reihe.verhaeltnisse(false), 2)),
+                        qPrintable(text(reihe.verhaeltnisse(true), 2)),
                         s.sql.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1 rows)").arg(zeilen)));
         }
     } catch (const TvxError &x) {

@@ -392,8 +392,9 @@ private:
         case Tok::End:
             fail(m_text, m_tok.pos, TvxText{"pf_145", QStringLiteral("Feldname oder Wert fehlt")});
         default:
-            fail(m_text, m_tok.pos,
-                 QStringLiteral("Feldname oder Wert erwartet statt \"%1\"").arg(tokenText()));
+            fail(
+                m_text, m_tok.pos,
+                TvxText{"pf_144", QStringLiteral("Feldname oder Wert erwartet statt \"%1\""), {tokenText()}});
         }
         advance();
         return n;
