@@ -539,6 +539,7 @@ private slots:
         ablauf.clear();
         scheitern = QStringLiteral("mailen");
         Programm::klick(p.e->btn_rechnung_mailen);
+        QVERIFY(!p.f->lbl_status->text().contains(QString::number(nummer)));
         const QString gemeldet =
             txt("zu_2").arg(QString::number(nummer), QStringLiteral("Mailprogramm nicht erreichbar"))
             + QLatin1Char('\n') + txt("zu_9");
@@ -565,6 +566,8 @@ private slots:
         Programm::klick(p.e->btn_rechnung_mailen);
         QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
         QCOMPARE(p.positionen(), vorher + 4);
+        // the status line names only the invoice whose mail went out
+        QCOMPARE(p.f->lbl_status->text(), txt("ui_7").arg(nummer + 1));
     }
 
     // The preview: rows exist only while it is shown, under the session id
