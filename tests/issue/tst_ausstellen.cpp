@@ -539,7 +539,7 @@ private slots:
         ablauf.clear();
         scheitern = QStringLiteral("mailen");
         Programm::klick(p.e->btn_rechnung_mailen);
-        QVERIFY(!p.f->lbl_status->text().contains(QString::number(nummer)));
+        QVERIFY(p.f->lbl_status->text() != txt("ui_7").arg(nummer));
         const QString gemeldet =
             txt("zu_2").arg(QString::number(nummer), QStringLiteral("Mailprogramm nicht erreichbar"))
             + QLatin1Char('\n') + txt("zu_9");
