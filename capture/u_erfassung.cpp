@@ -565,16 +565,17 @@ bool TErfassung::eventFilter(QObject *obj, QEvent *ev)
 {
     switch (ev->type()) {
     case QEvent::FocusIn:
+        // entering runs once per visit (m_betreten), so it is safe also when the
+        // window comes back; and the field that has the focus when the program
+        // starts is entered only once its window becomes active
+        betreten(feldVon(obj));
+        return false;
     case QEvent::FocusOut: {
         const Qt::FocusReason grund = static_cast<QFocusEvent *>(ev)->reason();
         // a drop-down, a menu or another window taking the focus is no exit
         if (grund == Qt::PopupFocusReason || grund == Qt::ActiveWindowFocusReason)
             return false;
-        QWidget *feld = feldVon(obj);
-        if (ev->type() == QEvent::FocusIn)
-            betreten(feld);
-        else
-            verlassen(feld);
+        verlassen(feldVon(obj));
         return false;
     }
     case QEvent::KeyPress: {

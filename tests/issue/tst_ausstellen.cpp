@@ -31,6 +31,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -343,8 +344,9 @@ private slots:
         QTest::newRow("printer missing") << "drucker" << QString();
         QTest::newRow("article deleted") << "artikel" << txt("ex_5") + QStringLiteral("H200");
         QTest::newRow("customer vanished") << "kunde" << txt("ex_7");
-        // the e-mail branch of the output routine or the mail hand-over is not there yet
-        QTest::newRow("email not connected") << "email" << QString();
+        // the customer's mail cannot be prepared: checked before the commit
+        QTest::newRow("e-mail address invalid")
+            << "adresse" << txt("zu_6").arg(QStringLiteral("keine Adresse"));
         // the document cannot be written or the database not reached: nothing goes out
         QTest::newRow("e-mail folder full") << "voll" << QString();
         QTest::newRow("e-mail folder read-only") << "nurlesen" << QString();
@@ -419,8 +421,12 @@ private slots:
         else if (fall == QLatin1String("kunde"))
             execSql(p.dm.Datenbank_Verbindung.db(),
                     QStringLiteral("delete from Kundenstamm where Firma = 1 and Kunde = 1"));
-        else if (!mail)
+        else if (fall == QLatin1String("adresse")) {
+            execSql(p.dm.Datenbank_Verbindung.db(),
+                    QStringLiteral(
+                        "update Kundenstamm set EMail1 = 'keine Adresse' where Firma = 1 and Kunde = 1"));
             knopf = p.e->btn_rechnung_mailen;
+        }
         d.clear();
         Programm::klick(knopf);
         freigeben = true;
