@@ -69,17 +69,21 @@ int main(int argc, char **argv)
                                      20120101, 100);
     });
     const double plain = medianMs([&] { pdf(dm, 100, datei, false); });
-    const double fxPlain = medianMs([&] {
-                               pdf(dm, 100, datei, false);
-                               EInvoice::FacturXEinbetten(dm.bericht.einstellungen, datei, 1, 20120101, 100);
-                           })
-                           - plain;
+    // the embedding alone, each time into a freshly rendered file: timed per run,
+    // not as a difference of two medians
+    const auto einbetten = [&](bool pdfA) {
+        std::vector<double> v;
+        for (int i = 0; i < 5; ++i) {
+            pdf(dm, 100, datei, pdfA);
+            v.push_back(bench::messen([&] {
+                            EInvoice::FacturXEinbetten(dm.bericht.einstellungen, datei, 1, 20120101, 100);
+                        }).wand);
+        }
+        return bench::median(v);
+    };
+    const double fxPlain = einbetten(false);
     const double pdfa = medianMs([&] { pdf(dm, 100, datei, true); });
-    const double fxA = medianMs([&] {
-                           pdf(dm, 100, datei, true);
-                           EInvoice::FacturXEinbetten(dm.bericht.einstellungen, datei, 1, 20120101, 100);
-                       })
-                       - pdfa;
+    const double fxA = einbetten(true);
     std::printf("100 positions: CII XML %.1f ms, XRechnung file %.1f ms\n", xml, xr);
     std::printf("plain PDF %.1f ms, PDF/A PDF %.1f ms\n", plain, pdfa);
     std::printf("Factur-X from the plain PDF (renders again) %.1f ms, from a PDF/A rendering %.1f ms\n",
