@@ -187,11 +187,20 @@ private:
 
 extern Tfrm_main *frm_main;
 
-// Connects the windows' seams once all of them exist (main).
-void verdrahten();
+class TErfassung;
+class TErfassungsumgebung;
+class TAusstellung;
+class TERechnungen;
+// What verdrahten connects the windows to in place of the program's own parts: a
+// test passes its doubles; an unset member stays the program's.
+struct TVerdrahtung {
+    TErfassungsumgebung *umgebung = nullptr; // settings, text dialogs, master-data windows
+    TAusstellung *ausstellung = nullptr;     // issuing's document, mail and preview
+    TERechnungen *erechnungen = nullptr;     // Factur-X and XRechnung
+};
+// Connects the windows' seams once all of them exist (main, and tests on their
+// main window); returns the capture tab it built under the main window.
+TErfassung *verdrahten(Tfrm_main *m, const TVerdrahtung &ersatz = {});
 class Tfrm_kundenstammdaten;
 // The customer window's seams, when it is built (on first use).
 void KundenfensterVerdrahten(Tfrm_kundenstammdaten *fenster);
-// Sets the e-invoice seams of the PDF output to the e-invoice library (part of
-// verdrahten, on its own for tests).
-void ERechnungVerdrahten();

@@ -37,7 +37,7 @@ TProgrammfenster::TProgrammfenster()
     frm_kopftext = kopftext.get();
     initialisieren = std::make_unique<Tfrm_datenbankinitialisieren>(main.get());
 
-    verdrahten(); // connects the windows' seams
+    verdrahten(frm_main); // connects the windows' seams
 }
 
 Tfrm_kundenstammdaten *TProgrammfenster::kundenfenster()

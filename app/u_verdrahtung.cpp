@@ -44,9 +44,9 @@ template <class Fenster> void stammfensterZeigen(Fenster *fenster, bool uebergab
 
 // The capture tab's view of the program: the main window's settings, the text
 // dialogs and the master-data windows.
-class TProgrammumgebung : public QObject, public TErfassungsumgebung {
+class TProgrammumgebung : public TErfassungsumgebung {
 public:
-    explicit TProgrammumgebung(Tfrm_main *m) : QObject(m), m_main(m) {}
+    explicit TProgrammumgebung(Tfrm_main *m) : m_main(m) {}
 
     const TEinstellungen &einstellungen() const override { return m_main->einstellungen(); }
 
@@ -81,13 +81,16 @@ public:
 private:
     Tfrm_main *m_main;
 };
-} // namespace
 
-void ERechnungVerdrahten()
-{
-    ERechnungEinbetten = &EInvoice::FacturXEinbetten;
-    XRechnungAusgeben = &EInvoice::XRechnungSchreiben;
-}
+// The program's own parts behind the windows, alive as long as the main window.
+class TProgrammteile : public QObject {
+public:
+    explicit TProgrammteile(Tfrm_main *m) : QObject(m), umgebung(m) {}
+    TProgrammumgebung umgebung;
+    EInvoice::Ausgabe erechnungen;
+    TRechnungsausstellung ausstellung{erechnungen};
+};
+} // namespace
 
 void KundenfensterVerdrahten(Tfrm_kundenstammdaten *fenster)
 {
@@ -101,11 +104,15 @@ void KundenfensterVerdrahten(Tfrm_kundenstammdaten *fenster)
     };
 }
 
-void verdrahten()
+TErfassung *verdrahten(Tfrm_main *m, const TVerdrahtung &ersatz)
 {
+    auto *eigene = new TProgrammteile(m);
+    TErfassungsumgebung &umgebung = ersatz.umgebung ? *ersatz.umgebung : eigene->umgebung;
+    TAusstellung &ausstellung = ersatz.ausstellung ? *ersatz.ausstellung : eigene->ausstellung;
+    TERechnungen &erechnungen = ersatz.erechnungen ? *ersatz.erechnungen : eigene->erechnungen;
+
     // a post refused for another workstation's change speaks the user's language
     Dataset::updateConflictText = [] { return txt("kw_61"); };
-    Tfrm_main *m = frm_main;
     m->onErsterStartSprache = [m] {
         frm_land->setUebernahmeZiel([m](int index) { m->rg_sprache->setItemIndex(index); });
         frm_land->exec();
@@ -120,8 +127,8 @@ void verdrahten()
                      [] { guarded([] { btn_datenbankleerenClick(frm_datenbankinitialisieren); }); });
     new TSqlKonsole(m->pnl_sql);
 
-    // the capture tab and its pickers
-    auto *erf = new TErfassung(m->ts_erfassung, *new TProgrammumgebung(m));
+    // the capture tab with its pickers, issuing and preview
+    auto *erf = new TErfassung(m->ts_erfassung, umgebung, ausstellung);
     m->ed_datum_re = erf->ed_datum_re;
     m->ed_periode_re = erf->ed_periode_re;
     m->re_fusstext_re = erf->re_fusstext_re;
@@ -131,57 +138,13 @@ void verdrahten()
         erf->ed_kunde_re->setFocus(Qt::OtherFocusReason);
     };
     m->onPickerOeffnen = [erf] { erf->PickerOeffnen(); };
-    // issuing and the capture preview; "Email " hands the PDF of the e-mail
-    // folder to the mail program
-    TAusstellung ausstellung = AusstellungMitRechnungAusgeben();
-    ausstellung.emailOrdnerLeeren = [] { EmailOrdnerLeeren(fl_emailpdfs()); };
-    ausstellung.rechnungMailen = [](int firma, int kunde, const QString &betreff, const QStringList &,
-                                    const QString &text) {
-        RechnungMailen(firma, kunde, betreff, fl_emailpdfs(), text);
-    };
-    // the footer's status line says what went out: the invoice's number once its
-    // document reached the printer or the mail program
-    struct Ausgabestand {
-        int nummer = 0;
-        bool email = false;
-        bool draussen = false;
-    };
-    auto stand = std::make_shared<Ausgabestand>();
-    ausstellung.rechnungAusgeben = [rendern = ausstellung.rechnungAusgeben,
-                                    stand](const TEinstellungen &einstellungen, int firma, int periode,
-                                           int nummer, bool email) {
-        TAusgabeFolge folge = rendern(einstellungen, firma, periode, nummer, email);
-        stand->nummer = nummer;
-        stand->email = email;
-        if (!email) {
-            if (!folge.zustellen) {
-                stand->draussen = folge.erzeugt;
-            } else {
-                folge.zustellen = [zustellen = folge.zustellen, stand] {
-                    const QStringList dateien = zustellen();
-                    stand->draussen = true;
-                    return dateien;
-                };
-            }
-        }
-        return folge;
-    };
-    ausstellung.rechnungMailen = [mailen = ausstellung.rechnungMailen,
-                                  stand](int firma, int kunde, const QString &betreff,
-                                         const QStringList &dateien, const QString &text) {
-        mailen(firma, kunde, betreff, dateien, text);
-        stand->draussen = true;
-    };
-    erf->setRechnungAusgabe([erf, ausstellung, stand, m](QPushButton *knopf) {
-        *stand = {};
-        btn_rechnungdruckenClick(*erf, knopf, ausstellung);
-        if (stand->nummer > 0 && stand->draussen)
-            m->Statusmeldung(txt(stand->email ? "ui_7" : "ui_6").arg(stand->nummer));
+    // the footer's status line says what went out
+    QObject::connect(erf, &TErfassung::zugestellt, m, [m](int nummer, bool email) {
+        m->Statusmeldung(txt(email ? "ui_7" : "ui_6").arg(nummer));
     });
-    erf->setVorschau([erf] { btn_re_vorschauClick(*erf); });
 
     // the overview tab, opened whenever it becomes the active page
-    auto *uebersicht = new TUebersicht(m->ts_uebersicht, m->einstellungen());
+    auto *uebersicht = new TUebersicht(m->ts_uebersicht, m->einstellungen(), erechnungen);
     // the legend texts are settings; the main window binds them at start-up
     const QList<QLineEdit **> legenden = {&m->ed_markergruen, &m->ed_markerrot1,   &m->ed_markerrot2,
                                           &m->ed_markerrot3,  &m->ed_markerrot,    &m->ed_markergelb,
@@ -189,7 +152,5 @@ void verdrahten()
     for (int i = 0; i < legenden.size() && i < uebersicht->legenden.size(); ++i)
         *legenden[i] = uebersicht->legenden[i];
     m->onUebersichtOeffnen = [uebersicht] { uebersicht->Oeffnen(); };
-
-    // electronic invoices in the filed and mailed PDFs and the XRechnung button
-    ERechnungVerdrahten();
+    return erf;
 }

@@ -308,10 +308,7 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
 void TransaktionsfehlerMelden(const QString &fehler, const char *protokollText)
 {
     zeigen(txt("sm_38") + fehler);
-    try {
-        Protokollieren(txt(protokollText) + fehler);
-    } catch (...) {
-    }
+    Protokollieren(txt(protokollText) + fehler);
 }
 
 void ZustellfehlerMelden(int rechnung_nr, bool email, const QString &fehler)
@@ -319,13 +316,10 @@ void ZustellfehlerMelden(int rechnung_nr, bool email, const QString &fehler)
     const QString text = txt(email ? "zu_2" : "zu_1").arg(QString::number(rechnung_nr), fehler)
                          + QLatin1Char('\n') + txt(email ? "zu_9" : "zu_8");
     zeigen(text);
-    try {
-        Protokollieren(text.left(150));
-    } catch (...) {
-    }
+    Protokollieren(text.left(150));
 }
 
-void btn_rechnungdruckenClick(TErfassung &e, QPushButton *knopf, const TAusstellung &a)
+void btn_rechnungdruckenClick(TErfassung &e, QPushButton *knopf, TAusstellung &a)
 {
     const bool email = knopf == e.btn_rechnung_mailen;
     int periode = 0;
@@ -349,19 +343,13 @@ void btn_rechnungdruckenClick(TErfassung &e, QPushButton *knopf, const TAusstell
         if (nummer == -1)
             throw ETestException(txt("ex_4"));
         PositionenUebertragen(e, TPositionsziel::Rechnung, periode, nummer);
-        if (!a.rechnungAusgeben)
-            throw TvxError(QStringLiteral("Die Ausgabe der Rechnung ist nicht eingebunden."));
-        if (email) {
-            if (!a.rechnungMailen)
-                throw TvxError(QStringLiteral("Die Übergabe an das E-Mail-Programm ist nicht eingebunden."));
-            if (a.emailOrdnerLeeren)
-                a.emailOrdnerLeeren();
-        }
+        if (email)
+            a.emailOrdnerLeeren();
         folge = a.rechnungAusgeben(e.einstellungen(), AktuelleFirma, periode, nummer, email);
         // an invoice nobody saw is not stored (its customer row is gone, say)
         if (!folge.erzeugt)
             throw ETestException(txt("ex_7"));
-        if (email && a.mailPruefen)
+        if (email)
             a.mailPruefen(AktuelleFirma, strToInt(e.ed_kunde_re->text()));
         transaktion->commit();
     } catch (const EAbort &) {
@@ -386,6 +374,7 @@ void btn_rechnungdruckenClick(TErfassung &e, QPushButton *knopf, const TAusstell
         if (email)
             a.rechnungMailen(AktuelleFirma, kunde, e.einstellungen().betreff, dateien,
                              e.einstellungen().mailtext.join(QStringLiteral("\r\n")));
+        emit e.zugestellt(nummer, email);
     } catch (const TvxError &x) {
         ZustellfehlerMelden(nummer, email, x.text());
     } catch (const std::exception &x) {

@@ -3,10 +3,9 @@
 // with the capture preview.
 //
 // The capture library cannot reach the output routine (the output library builds
-// on the capture), so the document and the mail hand-over come in through
-// TAusstellung, filled by the application's wiring:
-//
-//     erfassung->setRechnungAusgabe([erf, a](QPushButton *k) { btn_rechnungdruckenClick(*erf, k, a); });
+// on the capture), so the document, the mail hand-over and the preview come in
+// through a TAusstellung given to the capture tab when it is created; the
+// application passes the output library's, tests pass their own.
 
 #include <QHash>
 #include <QString>
@@ -28,28 +27,30 @@ struct TAusgabeFolge {
     std::function<QStringList()> zustellen;
 };
 
-struct TAusstellung {
+class TAusstellung {
+public:
+    virtual ~TAusstellung() = default;
     // Renders the document of the stored invoice, inside the transaction, for
     // the printer (email false) or as PDF for the e-mail folder (email true),
     // and checks all it can (printer set up, folder writable, file complete)
     // without sending anything out. Errors propagate.
-    std::function<TAusgabeFolge(const TEinstellungen &einstellungen, int firma, int periode_re,
-                                int rechnung_nr, bool email)>
-        rechnungAusgeben;
-    // Empties the e-mail folder before the PDF is written (may be unset).
-    std::function<void()> emailOrdnerLeeren;
+    virtual TAusgabeFolge rechnungAusgeben(const TEinstellungen &einstellungen, int firma, int periode_re,
+                                           int rechnung_nr, bool email) = 0;
+    // Empties the e-mail folder before the PDF is written.
+    virtual void emailOrdnerLeeren() = 0;
     // Checks before the commit that the customer's mail can be prepared
-    // (record there, address valid); may be unset.
-    std::function<void(int firma, int kunde)> mailPruefen;
-    // Hands the message with its attachments to the mail program, after the
-    // commit. Unset: the e-mail cannot be prepared and the save fails (nothing stored).
-    std::function<void(int firma, int kunde, const QString &betreff, const QStringList &dateien,
-                       const QString &text)>
-        rechnungMailen;
+    // (record there, address valid).
+    virtual void mailPruefen(int firma, int kunde) = 0;
+    // Hands the message with its attachments to the mail program, after the commit.
+    virtual void rechnungMailen(int firma, int kunde, const QString &betreff, const QStringList &dateien,
+                                const QString &text) = 0;
+    // "Vorschau": the captured positions as a preview document.
+    virtual void vorschauZeigen(TErfassung &e) = 0;
 };
 
 // The handler of both footer buttons; tells them apart by the button.
-void btn_rechnungdruckenClick(TErfassung &e, QPushButton *knopf, const TAusstellung &a);
+// After a successful delivery the capture tab emits TErfassung::zugestellt.
+void btn_rechnungdruckenClick(TErfassung &e, QPushButton *knopf, TAusstellung &a);
 
 // ---- shared with the preview ------------------------------------------------------
 

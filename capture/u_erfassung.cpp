@@ -1,4 +1,5 @@
 #include "capture/u_erfassung.h"
+#include "capture/u_ausstellen.h"
 
 #include "services/u_einstellungen.h"
 #include "services/u_global.h"
@@ -133,8 +134,8 @@ void TTitelGrid::setColumnTitle(int column, const QString &title)
 
 // ---- construction ----------------------------------------------------------------
 
-TErfassung::TErfassung(QWidget *ts_erfassung, TErfassungsumgebung &umgebung)
-    : QObject(ts_erfassung), m_seite(ts_erfassung), m_umgebung(umgebung)
+TErfassung::TErfassung(QWidget *ts_erfassung, TErfassungsumgebung &umgebung, TAusstellung &ausstellung)
+    : QObject(ts_erfassung), m_seite(ts_erfassung), m_umgebung(umgebung), m_ausstellung(ausstellung)
 {
     Q_INIT_RESOURCE(capture);
     erfassung = this;
@@ -172,7 +173,6 @@ TErfassung::TErfassung(QWidget *ts_erfassung, TErfassungsumgebung &umgebung)
     // the tab starts in header mode
     ErfassungBeenden();
     pnl_kopf_re->setEnabled(true);
-    ausgabeKnoepfeStand();
 }
 
 TErfassung::~TErfassung()
@@ -533,24 +533,12 @@ void TErfassung::verbinden()
     klick(btn_zusatz_re, &TErfassung::btn_zusatz_reClick);
     klick(btn_artikelstamm_re, &TErfassung::btn_artikelstamm_reClick);
     klick(btn_position_loeschen, &TErfassung::PositionLoeschen);
-    connect(btn_rechnungdrucken, &QPushButton::clicked, this, [this] {
-        still([this] {
-            if (m_ausgabe)
-                m_ausgabe(btn_rechnungdrucken);
+    for (QPushButton *knopf : {btn_rechnungdrucken, btn_rechnung_mailen})
+        connect(knopf, &QPushButton::clicked, this, [this, knopf] {
+            still([this, knopf] { btn_rechnungdruckenClick(*this, knopf, m_ausstellung); });
         });
-    });
-    connect(btn_rechnung_mailen, &QPushButton::clicked, this, [this] {
-        still([this] {
-            if (m_ausgabe)
-                m_ausgabe(btn_rechnung_mailen);
-        });
-    });
-    connect(btn_re_vorschau, &QPushButton::clicked, this, [this] {
-        still([this] {
-            if (m_vorschau)
-                m_vorschau();
-        });
-    });
+    connect(btn_re_vorschau, &QPushButton::clicked, this,
+            [this] { still([this] { m_ausstellung.vorschauZeigen(*this); }); });
     connect(ed_kunde_re, &QLineEdit::textChanged, this, [this] { still([this] { ed_kunde_reChange(); }); });
 
     for (QWidget *w :
@@ -577,16 +565,17 @@ bool TErfassung::eventFilter(QObject *obj, QEvent *ev)
 {
     switch (ev->type()) {
     case QEvent::FocusIn:
+        // entering runs once per visit (m_betreten), so it is safe also when the
+        // window comes back; and the field that has the focus when the program
+        // starts is entered only once its window becomes active
+        betreten(feldVon(obj));
+        return false;
     case QEvent::FocusOut: {
         const Qt::FocusReason grund = static_cast<QFocusEvent *>(ev)->reason();
         // a drop-down, a menu or another window taking the focus is no exit
         if (grund == Qt::PopupFocusReason || grund == Qt::ActiveWindowFocusReason)
             return false;
-        QWidget *feld = feldVon(obj);
-        if (ev->type() == QEvent::FocusIn)
-            betreten(feld);
-        else
-            verlassen(feld);
+        verlassen(feldVon(obj));
         return false;
     }
     case QEvent::KeyPress: {
@@ -1017,10 +1006,7 @@ void TErfassung::btn_zusatz_reClick()
     if (!tbl_rechnungerfassen->isOpen() || tbl_rechnungerfassen->isEmpty())
         return;
     m_umgebung.zusatztextBearbeiten(tbl_rechnungerfassen, QStringLiteral("Zusatztext1"));
-    try {
-        fokusAuf(ed_text_re);
-    } catch (...) {
-    }
+    fokusAuf(ed_text_re);
 }
 
 void TErfassung::btn_artikelstamm_reClick()
@@ -1064,30 +1050,4 @@ void TErfassung::ArtikelUebernehmen(const QString &artikel, const QString &name)
         t->edit();
     t->setValue(QStringLiteral("Artikel"), artikel);
     t->setValue(QStringLiteral("ArtikelName"), name);
-}
-
-// ---- issuing seams ------------------------------------------------------------------
-
-void TErfassung::ausgabeKnoepfeStand()
-{
-    const QString wartet =
-        QStringLiteral("Noch nicht verfügbar: die Ausgabe der Rechnung ist nicht eingebunden.");
-    btn_rechnungdrucken->setEnabled(bool(m_ausgabe));
-    btn_rechnung_mailen->setEnabled(bool(m_ausgabe));
-    btn_re_vorschau->setEnabled(bool(m_vorschau));
-    btn_rechnungdrucken->setToolTip(m_ausgabe ? QString() : wartet);
-    btn_rechnung_mailen->setToolTip(m_ausgabe ? QString() : wartet);
-    btn_re_vorschau->setToolTip(m_vorschau ? QString() : wartet);
-}
-
-void TErfassung::setRechnungAusgabe(std::function<void(QPushButton *)> ausgabe)
-{
-    m_ausgabe = std::move(ausgabe);
-    ausgabeKnoepfeStand();
-}
-
-void TErfassung::setVorschau(std::function<void()> vorschau)
-{
-    m_vorschau = std::move(vorschau);
-    ausgabeKnoepfeStand();
 }

@@ -7,10 +7,11 @@
 // component names the language files use (section "Main"), and carries the
 // tab's event handlers as methods. What it needs from the rest of the program
 // (the settings, the text dialogs, the master-data windows) comes in as a
-// TErfassungsumgebung when it is created; the main window's seams are set by
-// the application's wiring:
+// TErfassungsumgebung, the document and mail hand-over of issuing and the
+// preview as a TAusstellung, both when it is created; the application's wiring
+// (verdrahten) makes it and sets the main window's seams:
 //
-//     auto *e = new TErfassung(frm_main->ts_erfassung, umgebung);
+//     auto *e = new TErfassung(frm_main->ts_erfassung, umgebung, ausstellung);
 //     frm_main->onPickerAufbauen = [e] { e->PickerAufbauen(); };  // databases open
 //     frm_main->onPickerOeffnen  = [e] { e->PickerOeffnen(); };   // tab visit
 //
@@ -26,10 +27,8 @@
 // artikelfensterZeigen, which receive the trimmed number to move to (possibly
 // empty); a failed move is the window's to ignore.
 //
-// Issuing ("Drucken", "Email ") and the preview ("Vorschau") are connected with
-// setRechnungAusgabe / setVorschau; until then those buttons stay disabled with
-// a tooltip that says so. The issuing code works on tbl_rechnungerfassen and
-// calls ErfassungBeenden, KopfFreigeben and the public controls.
+// The issuing code ("Drucken", "Email ") works on tbl_rechnungerfassen and calls
+// ErfassungBeenden, KopfFreigeben and the public controls.
 
 #include <QObject>
 #include <QSet>
@@ -43,6 +42,7 @@
 
 class Dataset;
 struct TEinstellungen;
+class TAusstellung;
 class QComboBox;
 class QDateEdit;
 class QFrame;
@@ -81,8 +81,8 @@ public:
 class TErfassung : public QObject {
     Q_OBJECT
 public:
-    // Builds the tab's controls under the page. The environment outlives the tab.
-    TErfassung(QWidget *ts_erfassung, TErfassungsumgebung &umgebung);
+    // Builds the tab's controls under the page. Environment and issuing outlive the tab.
+    TErfassung(QWidget *ts_erfassung, TErfassungsumgebung &umgebung, TAusstellung &ausstellung);
     ~TErfassung() override;
 
     QWidget *seite() const { return m_seite; }
@@ -156,11 +156,11 @@ public:
 
     const TEinstellungen &einstellungen() const { return m_umgebung.einstellungen(); }
 
-    // Issuing: the handler gets the pressed button (btn_rechnungdrucken or
-    // btn_rechnung_mailen). Enables both buttons.
-    void setRechnungAusgabe(std::function<void(QPushButton *knopf)> ausgabe);
-    void setVorschau(std::function<void()> vorschau);
+signals:
+    // The stored invoice's document reached the printer or the mail program.
+    void zugestellt(int rechnung_nr, bool email);
 
+public:
     // ---- header (handlers) -------------------------------------------------------------
     void btn_kopfok_stammkunde_reClick();
     void ed_kunde_reEnter();
@@ -246,14 +246,12 @@ private:
     void sucheSetzen(Dataset *picker, const QString &text);
     void gruppenAbfrageAufbauen(QComboBox *combo, Dataset *gruppen, const char *tabelle, const char *nummer,
                                 const char *name);
-    void ausgabeKnoepfeStand();
 
     QWidget *m_seite = nullptr;
     TErfassungsumgebung &m_umgebung;
+    TAusstellung &m_ausstellung;
     bool m_mwstFaehig = true;   // the captured customer pays VAT
     QSet<QWidget *> m_betreten; // fields whose enter handler ran
-    std::function<void(QPushButton *)> m_ausgabe;
-    std::function<void()> m_vorschau;
 };
 
 // The capture tab of the main window (nullptr before it is built).

@@ -15,7 +15,7 @@ namespace EInvoice {
 
 // Why no e-invoice could be written: every missing item, already in the
 // user's language. what()/text() is the full message (ei_1 and the items).
-// It is the TvxError the PDF output's seams expect for missing data.
+// It is the TvxError that TERechnungen throws for missing data.
 struct EUnvollstaendig : ERechnungUnvollstaendig {
     explicit EUnvollstaendig(const QStringList &fehlt);
     QStringList fehlt;
@@ -54,5 +54,20 @@ QString XRechnungSchreiben(const TEinstellungen &einstellungen, const QString &x
 
 // The XRechnung file that belongs beside a filed PDF: same name, ".xml".
 QString XRechnungDateiname(const QString &pdfDatei);
+
+// Factur-X and XRechnung as the overview and issuing ask for them.
+class Ausgabe : public TERechnungen {
+public:
+    void einbetten(const TEinstellungen &einstellungen, const QString &pdf, int firma, int periode_re,
+                   int rechnung_nr) override
+    {
+        FacturXEinbetten(einstellungen, pdf, firma, periode_re, rechnung_nr);
+    }
+    QString xrechnungSchreiben(const TEinstellungen &einstellungen, const QString &xmlDatei, int firma,
+                               int periode_re, int rechnung_nr) override
+    {
+        return XRechnungSchreiben(einstellungen, xmlDatei, firma, periode_re, rechnung_nr);
+    }
+};
 
 } // namespace EInvoice

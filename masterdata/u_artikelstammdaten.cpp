@@ -522,30 +522,23 @@ QString Tfrm_artikelstammdaten::Aenderungstext(const QString &artikel, const QHa
     QString text = QStringLiteral("Artikel: ") + artikel;
     for (const char *f : kPreise) {
         const QString name = QString::fromLatin1(f);
-        try {
-            const QVariant a = alt.value(name), n = neu.value(name);
-            if (leer(a) || leer(n))
-                continue;
-            bool okA = false, okN = false;
-            const double da = a.toDouble(&okA), dn = n.toDouble(&okN);
-            if (!okA || !okN || da == dn)
-                continue;
-            text += QLatin1Char(' ') + name + QLatin1Char(' ')
-                    + formatFloat(da, QStringLiteral(",0.00;-,0.00")) + QLatin1Char('>')
-                    + formatFloat(dn, QStringLiteral(",0.00;-,0.00"));
-        } catch (...) {
-        }
-    }
-    try {
-        const QVariant a = alt.value(QStringLiteral("Artikelgruppe")),
-                       n = neu.value(QStringLiteral("Artikelgruppe"));
+        const QVariant a = alt.value(name), n = neu.value(name);
+        if (leer(a) || leer(n))
+            continue;
         bool okA = false, okN = false;
-        const int ga = a.toInt(&okA), gn = n.toInt(&okN);
-        if (!leer(a) && !leer(n) && okA && okN && ga != gn)
-            text += QStringLiteral(" Artikelgruppe ") + QString::number(ga) + QLatin1Char('>')
-                    + QString::number(gn);
-    } catch (...) {
+        const double da = a.toDouble(&okA), dn = n.toDouble(&okN);
+        if (!okA || !okN || da == dn)
+            continue;
+        text += QLatin1Char(' ') + name + QLatin1Char(' ') + formatFloat(da, QStringLiteral(",0.00;-,0.00"))
+                + QLatin1Char('>') + formatFloat(dn, QStringLiteral(",0.00;-,0.00"));
     }
+    const QVariant a = alt.value(QStringLiteral("Artikelgruppe")),
+                   n = neu.value(QStringLiteral("Artikelgruppe"));
+    bool okA = false, okN = false;
+    const int ga = a.toInt(&okA), gn = n.toInt(&okN);
+    if (!leer(a) && !leer(n) && okA && okN && ga != gn)
+        text +=
+            QStringLiteral(" Artikelgruppe ") + QString::number(ga) + QLatin1Char('>') + QString::number(gn);
     return text.left(150);
 }
 

@@ -13,9 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-std::function<void(const TEinstellungen &, const QString &, int, int, int)> ERechnungEinbetten;
-std::function<QString(const TEinstellungen &, const QString &, int, int, int)> XRechnungAusgeben;
-
 QString PdfDateiname(const QString &ordner, int periode_re, int rechnung_nr, bool suffixW)
 {
     QString o = ordner;
@@ -117,7 +114,8 @@ void RechnungMailen(int firma, int kunde, const QString &betreff, const TEmailDa
     }
 }
 
-void PdfErzeugen(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr)
+void PdfErzeugen(const TEinstellungen &einstellungen, TERechnungen &erechnungen, int firma, int periode_re,
+                 int rechnung_nr)
 {
     TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen(einstellungen);
     const QString ordnerText = einstellungen.pdfAblage;
@@ -128,7 +126,7 @@ void PdfErzeugen(const TEinstellungen &einstellungen, int firma, int periode_re,
     // an invoice without rows writes no file, and must not be reported as filed
     if (!r.erzeugt)
         throw ETestException(txt("ex_7"));
-    ERechnungEinbettenWennGewaehlt(einstellungen, r.pdfDateien, firma, periode_re, rechnung_nr,
+    ERechnungEinbettenWennGewaehlt(einstellungen, erechnungen, r.pdfDateien, firma, periode_re, rechnung_nr,
                                    TPdfZweck::Ablage);
     QStringList dateien;
     for (const QString &d : r.pdfDateien)
@@ -139,15 +137,15 @@ void PdfErzeugen(const TEinstellungen &einstellungen, int firma, int periode_re,
                              : QLatin1Char('\n') + txt("ui_8").arg(dateien.join(QStringLiteral(", ")))));
 }
 
-void RechnungPerMail(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr,
-                     int kunde)
+void RechnungPerMail(const TEinstellungen &einstellungen, TERechnungen &erechnungen, int firma,
+                     int periode_re, int rechnung_nr, int kunde)
 {
     EmailOrdnerLeeren(fl_emailpdfs());
     TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen(einstellungen);
     a.suffixW = true;
     a.email = true;
     const TAusgabeErgebnis r = RechnungAusgeben(firma, periode_re, rechnung_nr, a);
-    ERechnungEinbettenWennGewaehlt(einstellungen, r.pdfDateien, firma, periode_re, rechnung_nr,
+    ERechnungEinbettenWennGewaehlt(einstellungen, erechnungen, r.pdfDateien, firma, periode_re, rechnung_nr,
                                    TPdfZweck::Email);
     try {
         RechnungMailen(AktuelleFirma, kunde, einstellungen.betreff, fl_emailpdfs(),
@@ -158,15 +156,16 @@ void RechnungPerMail(const TEinstellungen &einstellungen, int firma, int periode
     }
 }
 
-bool ERechnungEinbettenWennGewaehlt(const TEinstellungen &einstellungen, const QStringList &pdfDateien,
-                                    int firma, int periode_re, int rechnung_nr, TPdfZweck zweck)
+bool ERechnungEinbettenWennGewaehlt(const TEinstellungen &einstellungen, TERechnungen &erechnungen,
+                                    const QStringList &pdfDateien, int firma, int periode_re, int rechnung_nr,
+                                    TPdfZweck zweck)
 {
-    if (!ERechnungEinbetten || !einstellungen.erechnung || pdfDateien.isEmpty())
+    if (!einstellungen.erechnung || pdfDateien.isEmpty())
         return false;
     QString grund;
     for (const QString &pdf : pdfDateien) {
         try {
-            ERechnungEinbetten(einstellungen, pdf, firma, periode_re, rechnung_nr);
+            erechnungen.einbetten(einstellungen, pdf, firma, periode_re, rechnung_nr);
             continue;
         } catch (const ERechnungUnvollstaendig &x) {
             grund = x.text();
@@ -190,17 +189,17 @@ QString XRechnungDateiname(const QString &ordner, int periode_re, int rechnung_n
     return datei + QStringLiteral(".xml");
 }
 
-void XRechnungErzeugen(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr)
+void XRechnungErzeugen(const TEinstellungen &einstellungen, TERechnungen &erechnungen, int firma,
+                       int periode_re, int rechnung_nr)
 {
-    if (!XRechnungAusgeben)
-        throw TvxError(QStringLiteral("Die XRechnung ist nicht eingebunden."));
     const QString ordner = OhneAnfuehrungszeichen(einstellungen.pdfAblage);
     if (!QFileInfo(ordner).isDir())
         throw ETestException(txt("ex_3"));
     QString datei;
     try {
-        datei = XRechnungAusgeben(einstellungen, XRechnungDateiname(ordner, periode_re, rechnung_nr), firma,
-                                  periode_re, rechnung_nr);
+        datei =
+            erechnungen.xrechnungSchreiben(einstellungen, XRechnungDateiname(ordner, periode_re, rechnung_nr),
+                                           firma, periode_re, rechnung_nr);
     } catch (const ERechnungUnvollstaendig &x) {
         Dialogs::instance().warning(x.text() + QStringLiteral("\n\n") + txt("eu_5"));
         return;

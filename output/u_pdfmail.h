@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 struct TEinstellungen;
 
@@ -53,26 +52,29 @@ void RechnungMailen(int firma, int kunde, const QString &betreff, const TEmailDa
 // failed mail hand-over is logged as well.
 // PDF: ex_7 when nothing was produced (the invoice has no rows), else sm_46 +
 // the folder text as entered.
-void PdfErzeugen(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr);
-void RechnungPerMail(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr,
-                     int kunde);
+class TERechnungen;
+void PdfErzeugen(const TEinstellungen &einstellungen, TERechnungen &erechnungen, int firma, int periode_re,
+                 int rechnung_nr);
+void RechnungPerMail(const TEinstellungen &einstellungen, TERechnungen &erechnungen, int firma,
+                     int periode_re, int rechnung_nr, int kunde);
 
 // ---- electronic invoices ---------------------------------------------------------
-// The e-invoice library builds on this one, so it comes in through two seams that
-// the application's wiring sets; unset, PDFs stay plain and there is no XRechnung.
+// The e-invoice library builds on this one, so it comes in as a TERechnungen that
+// the application's wiring passes to the overview and to issuing.
+class TERechnungen {
+public:
+    virtual ~TERechnungen() = default;
+    // Turns an invoice PDF just written by RechnungAusgeben into a Factur-X file in
+    // place; on failure the file is left as it was and the error thrown.
+    virtual void einbetten(const TEinstellungen &einstellungen, const QString &pdf, int firma, int periode_re,
+                           int rechnung_nr) = 0;
+    // Writes the invoice as XRechnung into the file and returns the path written;
+    // on failure no file is left.
+    virtual QString xrechnungSchreiben(const TEinstellungen &einstellungen, const QString &xmlDatei,
+                                       int firma, int periode_re, int rechnung_nr) = 0;
+};
 
-// Turns an invoice PDF just written by RechnungAusgeben into a Factur-X file in
-// place; on failure the file is left as it was and the error thrown.
-extern std::function<void(const TEinstellungen &einstellungen, const QString &pdf, int firma, int periode_re,
-                          int rechnung_nr)>
-    ERechnungEinbetten;
-// Writes the invoice as XRechnung into the file and returns the path written;
-// on failure no file is left.
-extern std::function<QString(const TEinstellungen &einstellungen, const QString &xmlDatei, int firma,
-                             int periode_re, int rechnung_nr)>
-    XRechnungAusgeben;
-
-// What the seams throw when data the rules require is missing: text() names every
+// What TERechnungen throws when data the rules require is missing: text() names every
 // missing item in the user's language.
 struct ERechnungUnvollstaendig : TvxError {
     using TvxError::TvxError;
@@ -82,10 +84,11 @@ struct ERechnungUnvollstaendig : TvxError {
 // into each written PDF. A failure never loses the document: the plain PDF stays
 // (filed, or attached to the e-mail) and the user is told why and that it carries
 // no e-invoice data. True when every file was embedded; false also when the
-// setting is off or the seam unset.
+// setting is off.
 enum class TPdfZweck { Ablage, Email };
-bool ERechnungEinbettenWennGewaehlt(const TEinstellungen &einstellungen, const QStringList &pdfDateien,
-                                    int firma, int periode_re, int rechnung_nr, TPdfZweck zweck);
+bool ERechnungEinbettenWennGewaehlt(const TEinstellungen &einstellungen, TERechnungen &erechnungen,
+                                    const QStringList &pdfDateien, int firma, int periode_re, int rechnung_nr,
+                                    TPdfZweck zweck);
 
 // The XRechnung beside the filed PDF: PdfDateiname with ".xml" for ".pdf".
 QString XRechnungDateiname(const QString &ordner, int periode_re, int rechnung_nr);
@@ -93,4 +96,5 @@ QString XRechnungDateiname(const QString &ordner, int periode_re, int rechnung_n
 // The overview button "XRechnung": writes the invoice into the PDF folder (ex_3
 // when the folder is missing) and names the file written. Missing data: its text
 // and that no file was written; other errors propagate.
-void XRechnungErzeugen(const TEinstellungen &einstellungen, int firma, int periode_re, int rechnung_nr);
+void XRechnungErzeugen(const TEinstellungen &einstellungen, TERechnungen &erechnungen, int firma,
+                       int periode_re, int rechnung_nr);

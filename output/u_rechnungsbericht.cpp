@@ -111,10 +111,7 @@ QImage bildLaden(const QString &datei)
 bool BildInBerichtLaden(const QString &pfad, Element &bild)
 {
     const QString ohne = OhneAnfuehrungszeichen(pfad);
-    try {
-        bild.picture = QImage();
-    } catch (...) {
-    }
+    bild.picture = QImage();
     if (ohne.trimmed().isEmpty())
         return false;
     const QString datei = BildpfadAufloesen(ohne, Bilderordner(Programmordner()));
@@ -855,7 +852,7 @@ void TRechnungsbericht::ppGroupFooterBand5BeforePrint()
             r.element(klassenName("rlbl_mwst_", c)).text =
                 MwStKuerzel + QLatin1Char(' ')
                 + formatNumber(s.satz[size_t(c)], QStringLiteral(",0.00%;-,0.00%"));
-        // 3.2-3.3
+        // the blocks of the VAT classes in use
         for (int c = 0; c < 4; ++c)
             if (s.klasse[size_t(c)] != 0)
                 for (Element *e : block(c))

@@ -99,17 +99,11 @@ bool btn_stornoClick(int firma, int periode_re, int rechnung_nr)
             Dialogs::instance().message(txt("sm_47"));
     } catch (const TvxError &x) {
         Dialogs::instance().message(txt("sm_38") + x.text());
-        try {
-            ProtokollSchreiben(Bearbeiter, (txt("ps_14") + x.text()).left(150), Clock::now());
-        } catch (...) {
-        }
+        ProtokollSchreiben(Bearbeiter, (txt("ps_14") + x.text()).left(150), Clock::now());
     } catch (const std::exception &x) {
         const QString t = QString::fromLocal8Bit(x.what());
         Dialogs::instance().message(txt("sm_38") + t);
-        try {
-            ProtokollSchreiben(Bearbeiter, (txt("ps_14") + t).left(150), Clock::now());
-        } catch (...) {
-        }
+        ProtokollSchreiben(Bearbeiter, (txt("ps_14") + t).left(150), Clock::now());
     }
     return true;
 }

@@ -108,8 +108,10 @@ const QList<QPixmap> &TUebersicht::il_bullets()
     return liste;
 }
 
-TUebersicht::TUebersicht(QWidget *ts_uebersicht, const TEinstellungen &einstellungen)
-    : QObject(ts_uebersicht), m_seite(ts_uebersicht), m_einstellungen(einstellungen)
+TUebersicht::TUebersicht(QWidget *ts_uebersicht, const TEinstellungen &einstellungen,
+                         TERechnungen &erechnungen)
+    : QObject(ts_uebersicht), m_seite(ts_uebersicht), m_einstellungen(einstellungen),
+      m_erechnungen(erechnungen)
 {
     auto *haupt = new QHBoxLayout(m_seite);
     haupt->setContentsMargins(0, 0, 0, 0);
@@ -360,7 +362,7 @@ void TUebersicht::btn_pdf_reClick()
     if (!zeileDa())
         return;
     Dataset &q = *qry_rechnungen_uebersicht;
-    PdfErzeugen(m_einstellungen, q.asInteger(QStringLiteral("Firma")),
+    PdfErzeugen(m_einstellungen, m_erechnungen, q.asInteger(QStringLiteral("Firma")),
                 q.asInteger(QStringLiteral("Periode_re")), q.asInteger(QStringLiteral("Rechnung_nr")));
 }
 
@@ -369,7 +371,7 @@ void TUebersicht::btn_xrechnung_reClick()
     if (!zeileDa())
         return;
     Dataset &q = *qry_rechnungen_uebersicht;
-    XRechnungErzeugen(m_einstellungen, q.asInteger(QStringLiteral("Firma")),
+    XRechnungErzeugen(m_einstellungen, m_erechnungen, q.asInteger(QStringLiteral("Firma")),
                       q.asInteger(QStringLiteral("Periode_re")), q.asInteger(QStringLiteral("Rechnung_nr")));
 }
 
@@ -378,7 +380,7 @@ void TUebersicht::btn_email_reClick()
     if (!zeileDa())
         return;
     Dataset &q = *qry_rechnungen_uebersicht;
-    RechnungPerMail(m_einstellungen, q.asInteger(QStringLiteral("Firma")),
+    RechnungPerMail(m_einstellungen, m_erechnungen, q.asInteger(QStringLiteral("Firma")),
                     q.asInteger(QStringLiteral("Periode_re")), q.asInteger(QStringLiteral("Rechnung_nr")),
                     q.asInteger(QStringLiteral("Kunde")));
 }

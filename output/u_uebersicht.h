@@ -5,7 +5,7 @@
 //
 // TUebersicht builds its controls under the tab page with the component names
 // the language files use and carries the tab's handlers. The wiring connects
-//     auto *u = new TUebersicht(frm_main->ts_uebersicht, frm_main->einstellungen());
+//     auto *u = new TUebersicht(frm_main->ts_uebersicht, frm_main->einstellungen(), erechnungen);
 //     frm_main->onUebersichtOeffnen = [u] { u->Oeffnen(); };   // tab becomes active
 // The legend edits ed_markergruen … ed_markerneutral are settings: the main
 // window binds them to its settings record once they exist.
@@ -23,6 +23,7 @@ class QPushButton;
 class QWidget;
 class TRadioGroup;
 struct TEinstellungen;
+class TERechnungen;
 
 extern const char *const SQL_qry_rechnungen_uebersicht;
 extern const char *const SQL_qry_rechnung_update;
@@ -30,8 +31,9 @@ extern const char *const SQL_qry_rechnung_update;
 class TUebersicht : public QObject {
     Q_OBJECT
 public:
-    // Printing, filing and mailing follow the settings, which outlive the tab.
-    TUebersicht(QWidget *ts_uebersicht, const TEinstellungen &einstellungen);
+    // Printing, filing and mailing follow the settings; filed and mailed PDFs carry
+    // the e-invoice of `erechnungen`. Both outlive the tab.
+    TUebersicht(QWidget *ts_uebersicht, const TEinstellungen &einstellungen, TERechnungen &erechnungen);
     ~TUebersicht() override;
 
     QWidget *seite() const { return m_seite; }
@@ -78,4 +80,5 @@ private:
 
     QWidget *m_seite = nullptr;
     const TEinstellungen &m_einstellungen;
+    TERechnungen &m_erechnungen;
 };

@@ -8,6 +8,8 @@
 #include "services/u_global.h"
 #include "app/u_kennwortdialog.h"
 #include "app/u_main.h"
+#include "bench/support/messung.h"
+#include "bench/support/ordner.h"
 #include "app/u_programm.h"
 #include "data/datenbankanlage.h"
 #include "data/u_kennwort.h"
@@ -21,55 +23,10 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
-namespace {
-
-double cpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-struct Messung {
-    QList<double> wand, cpu;
-    QString text() const
-    {
-        auto median = [](QList<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
-        auto spanne = [](QList<double> v) {
-            std::sort(v.begin(), v.end());
-            return v.last() - v.first();
-        };
-        return QStringLiteral("wall %1 ms (spread %2), cpu %3 ms (spread %4)")
-            .arg(median(wand), 0, 'f', 1)
-            .arg(spanne(wand), 0, 'f', 1)
-            .arg(median(cpu), 0, 'f', 1)
-            .arg(spanne(cpu), 0, 'f', 1);
-    }
-    double medianCpu() const
-    {
-        QList<double> v = cpu;
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    }
-};
-
-void copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo &fi : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (fi.isDir())
-            copyTree(fi.absoluteFilePath(), to + QLatin1Char('/') + fi.fileName());
-        else
-            QFile::copy(fi.absoluteFilePath(), to + QLatin1Char('/') + fi.fileName());
-    }
-}
-
-} // namespace
+using namespace bench;
 
 int main(int argc, char **argv)
 {
@@ -83,7 +40,7 @@ int main(int argc, char **argv)
     const QString mitAltem = tmp.filePath(QStringLiteral("alt")),
                   mitEigenem = tmp.filePath(QStringLiteral("eigen"));
     for (const QString &o : {mitAltem, mitEigenem}) {
-        copyTree(QStringLiteral(TVX_SOURCE_ROOT "/install"), o);
+        ordnerKopieren(QStringLiteral(TVX_SOURCE_ROOT "/install"), o);
         QFile::remove(o + QStringLiteral("/") + Datenbank::HauptDatei);
         QFile::remove(o + QStringLiteral("/") + Datenbank::LokalDatei);
     }
@@ -95,21 +52,23 @@ int main(int argc, char **argv)
     }
     KennwortAbfrage = [&](int) { return eigenes; };
 
-    Messung alt, eigen, schluessel;
+    Reihe eigenGegenAlt; // the user's password against the shipped one, round by round
+    std::vector<Zeit> schluessel;
+    std::vector<double> mehrkosten;
     for (int run = 0; run < 9; ++run) {
+        Zeit z[3];
         for (int art = 0; art < 3; ++art) {
             const QString ordner = art == 0 ? mitAltem : mitEigenem;
-            QElapsedTimer t;
-            const double c0 = cpuMs();
-            t.start();
             bool ok = true;
-            if (art == 2) {
-                // the least the database must do: derive the key and read the first page
-                openSqlCipher(QStringLiteral("kdf"), ordner + QStringLiteral("/") + Datenbank::HauptDatei,
-                              eigenes)
-                    .close();
-                QSqlDatabase::removeDatabase(QStringLiteral("kdf"));
-            } else {
+            z[art] = messen([&] {
+                if (art == 2) {
+                    // the least the database must do: derive the key and read the first page
+                    openSqlCipher(QStringLiteral("kdf"), ordner + QStringLiteral("/") + Datenbank::HauptDatei,
+                                  eigenes)
+                        .close();
+                    QSqlDatabase::removeDatabase(QStringLiteral("kdf"));
+                    return;
+                }
                 setProgrammordner(ordner);
                 Kennwort::setAktuell(Datenbank::Passwort);
                 {
@@ -123,25 +82,22 @@ int main(int argc, char **argv)
                 ok = !fenster->main->startupFailed();
                 fenster->main->close();
                 fenster.reset();
-            }
-            const double wand = t.nsecsElapsed() / 1e6, cpu = cpuMs() - c0;
+            });
             if (!ok) {
                 out << "start-up failed" << Qt::endl;
                 return 1;
             }
-            Messung &m = art == 0 ? alt : art == 1 ? eigen : schluessel;
-            m.wand << wand;
-            m.cpu << cpu;
         }
+        eigenGegenAlt.add(z[1], z[0]);
+        schluessel.push_back(z[2]);
+        if (z[2].cpu > 0)
+            mehrkosten.push_back((z[1].cpu - z[0].cpu) / z[2].cpu);
     }
-    out << "start-up, shipped password:   " << alt.text() << Qt::endl;
-    out << "start-up, user's password:    " << eigen.text() << Qt::endl;
-    out << "one key derivation (limit):   " << schluessel.text() << Qt::endl;
-    out << QStringLiteral("ratio user's / shipped (cpu medians): %1 (goal <= 1.2)")
-               .arg(eigen.medianCpu() / alt.medianCpu(), 0, 'f', 2)
-        << Qt::endl;
-    out << QStringLiteral("extra cost of the user's password in key derivations: %1")
-               .arg((eigen.medianCpu() - alt.medianCpu()) / schluessel.medianCpu(), 0, 'f', 2)
-        << Qt::endl;
+    out << "one key derivation (limit): wall " << text(feld(schluessel, false)) << " ms, cpu "
+        << text(feld(schluessel, true)) << " ms" << Qt::endl;
+    out.flush();
+    bericht("start-up, user's password / shipped one", eigenGegenAlt, 1.2, "shipped");
+    std::printf("extra cost of the user's password in key derivations (cpu, per round): %s\n",
+                qPrintable(text(mehrkosten, 2)));
     return 0;
 }

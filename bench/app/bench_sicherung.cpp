@@ -8,6 +8,7 @@
 #include "services/u_global.h"
 #include "services/u_sicherung.h"
 #include "bench/data/grossedatenbank.h"
+#include "bench/support/messung.h"
 #include "data/u_dm_datenbank.h"
 #include "platform/core/errors.h"
 
@@ -30,31 +31,7 @@
 
 namespace {
 
-struct Zeit {
-    double wand = 0, cpu = 0;
-};
-
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-Zeit messen(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    const double c0 = cpuMs();
-    t.start();
-    f();
-    return {t.nsecsElapsed() / 1e6, cpuMs() - c0};
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using namespace bench;
 
 // The physical limit: the kernel copies the bytes into a new file, flushed.
 void barKopieren(const QString &von, const QString &nach)
@@ -104,7 +81,8 @@ int main(int argc, char **argv)
         const QString quelle = QDir(ordner).filePath(QStringLiteral("TORVANEXDB.mdb"));
         std::printf("database file: %.0f MB; %d rounds\n", QFileInfo(quelle).size() / 1e6, runden);
         QTemporaryDir ziel(QDir(ordner).filePath(QStringLiteral("bench-XXXXXX")));
-        std::vector<double> rw, rc, pw, bw, qw;
+        Reihe reihe;
+        std::vector<double> qw;
         for (int r = 0; r < runden; ++r) {
             const QDateTime zeit(QDate(2030, 1, 1), QTime(0, 0).addSecs(60 * r));
             bool ok = false;
@@ -114,22 +92,16 @@ int main(int argc, char **argv)
             const Zeit b = messen([&] { barKopieren(quelle, ziel.filePath(QStringLiteral("bar.mdb"))); });
             const Zeit q =
                 messen([&] { QFile::copy(quelle, ziel.filePath(QStringLiteral("qfile%1.mdb").arg(r))); });
-            pw.push_back(p.wand);
-            bw.push_back(b.wand);
+            reihe.add(p, b);
             qw.push_back(q.wand);
-            rw.push_back(p.wand / b.wand);
-            rc.push_back(b.cpu > 0 ? p.cpu / b.cpu : 0);
             std::printf("round %d: backup wall %.0f ms cpu %.0f ms | bare wall %.0f ms cpu %.0f ms | "
                         "QFile::copy wall %.0f ms cpu %.0f ms\n",
                         r + 1, p.wand, p.cpu, b.wand, b.cpu, q.wand, q.cpu);
             QDir(ziel.path()).removeRecursively();
             QDir().mkpath(ziel.path());
         }
-        std::printf("backup %.0f ms, bare kernel copy + flush %.0f ms, QFile::copy (no flush) %.0f ms; wall "
-                    "ratio %.2f "
-                    "[%.2f-%.2f], cpu ratio %.2f\n",
-                    median(pw), median(bw), median(qw), median(rw), *std::min_element(rw.begin(), rw.end()),
-                    *std::max_element(rw.begin(), rw.end()), median(rc));
+        std::printf("QFile::copy (no flush) %.0f ms\n", median(qw));
+        bericht("backup against the bare kernel copy + flush", reihe, 0, "bare");
         return 0;
     } catch (const TvxError &x) {
         std::fprintf(stderr, "error: %s\n", qPrintable(x.text()));

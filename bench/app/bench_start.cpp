@@ -15,6 +15,9 @@
 #include "app/u_main.h"
 #include "app/u_programm.h"
 #include "bench/data/grossedatenbank.h"
+#include "bench/support/boden.h"
+#include "bench/support/messung.h"
+#include "bench/support/ordner.h"
 #include "data/datenbankanlage.h"
 #include "data/u_dm_datenbank.h"
 #include "platform/sql/sqlutil.h"
@@ -33,31 +36,7 @@
 #include <ctime>
 #include <vector>
 
-static double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-static double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-static void copyTree(const QString &from, const QString &to)
-{
-    QDir src(from);
-    QDir().mkpath(to);
-    for (const QFileInfo &fi : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString target = to + QLatin1Char('/') + fi.fileName();
-        if (fi.isDir())
-            copyTree(fi.absoluteFilePath(), target);
-        else
-            QFile::copy(fi.absoluteFilePath(), target);
-    }
-}
+using namespace bench;
 
 int main(int argc, char **argv)
 {
@@ -77,102 +56,49 @@ int main(int argc, char **argv)
             << Qt::endl;
     }
     const QString source = QStringLiteral(TVX_SOURCE_ROOT "/install");
-    copyTree(source, folder);
+    ordnerKopieren(source, folder);
     setProgrammordner(folder);
     {
         QSettings st(QStringLiteral("bench_start"), QStringLiteral("bench_start"));
         st.setValue(QStringLiteral("Tfrm_main/cb_ersterstart_Checked"), QStringLiteral("0"));
     }
 
-    std::vector<double> wand, cpu, bodenWand, bodenCpu, qw, qc, q1w, q1c;
+    Reihe gegenBoden, gegenHauptschluessel;
     // the floor: the key derivations and an empty window
-    auto boden = [&](bool lokal, double &bw, double &bc) {
-        QElapsedTimer b;
-        const double c0 = cpuMs();
-        b.start();
-        {
-            QStringList dateien{QStringLiteral("/TORVANEXDB.mdb")};
-            if (lokal)
-                dateien << QStringLiteral("/TORVANEXDB_Lokal.mdb");
-            std::vector<QSqlDatabase> dbs;
-            for (const QString &d : dateien) {
-                dbs.push_back(openSqlCipher(QStringLiteral("boden%1").arg(dbs.size()), folder + d,
-                                            Datenbank::Passwort));
-                QSqlQuery q(dbs.back());
-                q.exec(QStringLiteral("select count(*) from sqlite_master"));
-                q.next();
-                q.finish();
-            }
-            QMainWindow w;
-            w.resize(1100, 750);
-            w.show();
-            QCoreApplication::processEvents();
-            for (QSqlDatabase &db : dbs)
-                db.close();
-        }
-        bw = b.nsecsElapsed() / 1e6;
-        bc = cpuMs() - c0;
-        QSqlDatabase::removeDatabase(QStringLiteral("boden0"));
-        QSqlDatabase::removeDatabase(QStringLiteral("boden1"));
+    auto boden = [&](bool lokal) {
+        QStringList dateien{folder + QStringLiteral("/TORVANEXDB.mdb")};
+        if (lokal)
+            dateien << folder + QStringLiteral("/TORVANEXDB_Lokal.mdb");
+        return messen([&] { schluesselUndLeeresFenster(dateien, Datenbank::Passwort); });
     };
     for (int run = 0; run < 7; ++run) {
-        double bw = 0, bc = 0, b1w = 0, b1c = 0;
-        boden(true, bw, bc);
-        boden(false, b1w, b1c);
-        double c0 = 0;
-
-        QElapsedTimer t;
-        c0 = cpuMs();
-        t.start();
-        auto fenster = std::make_unique<TProgrammfenster>();
-        Tfrm_main *main = fenster->main.get();
-        main->show();
-        QCoreApplication::processEvents();
-        const double ms = t.nsecsElapsed() / 1e6, mc = cpuMs() - c0;
+        const Zeit b = boden(true), b1 = boden(false);
+        std::unique_ptr<TProgrammfenster> fenster;
+        const Zeit p = messen([&] {
+            fenster = std::make_unique<TProgrammfenster>();
+            fenster->main->show();
+            QCoreApplication::processEvents();
+        });
+        const bool gescheitert = fenster->main->startupFailed();
+        fenster->main->close();
+        fenster.reset();
         out << QStringLiteral("start-up to shown main window: %1 ms (cpu %2 ms), floor %3 ms (cpu %4 ms), "
                               "main key only %6 ms (cpu %7 ms)%5")
-                   .arg(ms, 0, 'f', 1)
-                   .arg(mc, 0, 'f', 1)
-                   .arg(bw, 0, 'f', 1)
-                   .arg(bc, 0, 'f', 1)
-                   .arg(main->startupFailed() ? QStringLiteral(" (START-UP FAILED)") : QString())
-                   .arg(b1w, 0, 'f', 1)
-                   .arg(b1c, 0, 'f', 1)
+                   .arg(p.wand, 0, 'f', 1)
+                   .arg(p.cpu, 0, 'f', 1)
+                   .arg(b.wand, 0, 'f', 1)
+                   .arg(b.cpu, 0, 'f', 1)
+                   .arg(gescheitert ? QStringLiteral(" (START-UP FAILED)") : QString())
+                   .arg(b1.wand, 0, 'f', 1)
+                   .arg(b1.cpu, 0, 'f', 1)
             << Qt::endl;
-        main->close();
-        fenster.reset();
         if (run == 0)
             continue; // the first start brings a file of an older version up to date
-        wand.push_back(ms);
-        cpu.push_back(mc);
-        bodenWand.push_back(bw);
-        bodenCpu.push_back(bc);
-        qw.push_back(ms / bw);
-        qc.push_back(mc / bc);
-        q1w.push_back(ms / b1w);
-        q1c.push_back(mc / b1c);
+        gegenBoden.add(p, b);
+        gegenHauptschluessel.add(p, b1);
     }
-    out << QStringLiteral(
-               "median start-up %1 ms (cpu %2), floor %3 ms (cpu %4); ratio wall %5 [%6-%7], cpu %8 [%9-%10] "
-               "(goal <= 2.0)")
-               .arg(median(wand), 0, 'f', 1)
-               .arg(median(cpu), 0, 'f', 1)
-               .arg(median(bodenWand), 0, 'f', 1)
-               .arg(median(bodenCpu), 0, 'f', 1)
-               .arg(median(qw), 0, 'f', 2)
-               .arg(*std::min_element(qw.begin(), qw.end()), 0, 'f', 2)
-               .arg(*std::max_element(qw.begin(), qw.end()), 0, 'f', 2)
-               .arg(median(qc), 0, 'f', 2)
-               .arg(*std::min_element(qc.begin(), qc.end()), 0, 'f', 2)
-               .arg(*std::max_element(qc.begin(), qc.end()), 0, 'f', 2)
-        << Qt::endl;
-    out << QStringLiteral("against the main file's key only: ratio wall %1 [%2-%3], cpu %4 [%5-%6]")
-               .arg(median(q1w), 0, 'f', 2)
-               .arg(*std::min_element(q1w.begin(), q1w.end()), 0, 'f', 2)
-               .arg(*std::max_element(q1w.begin(), q1w.end()), 0, 'f', 2)
-               .arg(median(q1c), 0, 'f', 2)
-               .arg(*std::min_element(q1c.begin(), q1c.end()), 0, 'f', 2)
-               .arg(*std::max_element(q1c.begin(), q1c.end()), 0, 'f', 2)
-        << Qt::endl;
+    out.flush();
+    bericht("start-up to the shown main window", gegenBoden, 2.0, "floor");
+    bericht("the same against the main file's key only", gegenHauptschluessel, 0, "floor1");
     return 0;
 }

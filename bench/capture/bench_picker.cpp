@@ -5,6 +5,7 @@
 // Also the picker's first screen and the idle reading of the rest.
 //
 //   bench_picker [articles]
+#include "bench/support/messung.h"
 #include "tests/support/erfassungsumgebung.h"
 #include "services/u_strings.h"
 #include "capture/u_erfassung.h"
@@ -64,13 +65,9 @@ int main(int argc, char **argv)
     QWidget seite;
     seite.resize(1200, 800);
     TTestumgebung umgebung;
-    TErfassung e(&seite, umgebung);
+    TTestausstellung ausstellung;
+    TErfassung e(&seite, umgebung, ausstellung);
     seite.show();
-    auto cpuMs = [] {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-    };
     QElapsedTimer laden;
     laden.start();
     e.PickerAufbauen();
@@ -81,16 +78,13 @@ int main(int argc, char **argv)
     std::printf("articles: %d, picker first screen %.1f ms, all read in idle time after %.1f ms\n",
                 e.qry_artikeln->recordCount(), ersteSeite, laden.nsecsElapsed() / 1e6);
 
-    QList<double> zeiten, cpu;
+    std::vector<bench::Zeit> zeiten;
     auto taste = [&](auto klick) {
-        QElapsedTimer t;
-        const double c0 = cpuMs();
-        t.start();
-        klick();
-        QApplication::processEvents();
-        e.gr_artikeln_re->viewport()->repaint();
-        zeiten << t.nsecsElapsed() / 1e6;
-        cpu << cpuMs() - c0;
+        zeiten.push_back(bench::messen([&] {
+            klick();
+            QApplication::processEvents();
+            e.gr_artikeln_re->viewport()->repaint();
+        }));
     };
     for (int runde = 0; runde < 3; ++runde)
         for (const QString &wort :
@@ -106,17 +100,7 @@ int main(int argc, char **argv)
             for (int i = 0; i < wort.size(); ++i)
                 taste([&] { QTest::keyClick(e.ed_artikelsuche_re, Qt::Key_Backspace); });
         }
-    auto quantil = [](QList<double> v, double q) {
-        std::sort(v.begin(), v.end());
-        return v[qMin(v.size() - 1, qsizetype(q * v.size()))];
-    };
-    const double median = quantil(cpu, 0.5), p99 = quantil(cpu, 0.99);
-    const bool ok = median < 10 && p99 < 30;
-    std::printf(
-        "keystrokes: %lld; cpu median %.2f ms, 99%% %.2f ms, max %.2f ms; wall median %.2f ms, 99%% %.2f ms "
-        "(goal by cpu: median < 10 ms, 99%% < 30 ms): %s\n",
-        static_cast<long long>(zeiten.size()), median, p99, quantil(cpu, 1.0), quantil(zeiten, 0.5),
-        quantil(zeiten, 0.99), ok ? "ok" : "TOO SLOW");
+    const bool ok = bench::tastenBericht(zeiten);
     frm_strings = nullptr;
     return ok ? 0 : 1;
 }

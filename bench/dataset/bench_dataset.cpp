@@ -1,5 +1,6 @@
 // Opens a 50 000-row article table through Dataset and times sort, filter and
 // locate on the cached rows. Prints milliseconds.
+#include "bench/support/boden.h"
 #include "platform/dataset/dataset.h"
 #include "platform/sql/sqlutil.h"
 
@@ -75,13 +76,7 @@ int main(int argc, char **argv)
         QSqlQuery q(db);
         q.setForwardOnly(true);
         execQuery(q, QStringLiteral("select * from Artikelstamm order by Name_AR"));
-        int n = 0;
-        const int cols = q.record().count();
-        while (q.next()) {
-            for (int c = 0; c < cols; ++c)
-                q.value(c);
-            ++n;
-        }
+        const int n = bench::alleWerteLesen(q);
         std::printf("driver only, %d rows read: %.1f ms\n", n, ms(t));
     }
 

@@ -2,6 +2,7 @@
 // the XRechnung file, and the Factur-X file made from a plain PDF (rendered
 // again as PDF/A, attachment and metadata through qpdf) and from a PDF/A one.
 // Prints the milliseconds of each (median of 5). Goal: Factur-X under 500 ms.
+#include "bench/support/messung.h"
 #include "services/u_global.h"
 #include "services/u_sprache.h"
 #include "einvoice/u_erechnung.h"
@@ -19,18 +20,7 @@
 
 namespace {
 
-double median(const std::function<void()> &f)
-{
-    std::vector<double> ms;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[2];
-}
+using bench::medianMs;
 
 void pdf(Tdm_rechnungen &dm, int nr, const QString &datei, bool pdfA)
 {
@@ -72,24 +62,28 @@ int main(int argc, char **argv)
     }
     QTemporaryDir tmp;
     const QString datei = tmp.filePath(QStringLiteral("r.pdf"));
-    const double xml = median(
+    const double xml = medianMs(
         [&] { EInvoice::CiiXml(dm.bericht.einstellungen, 1, 20120101, 100, EInvoice::Syntax::FacturX); });
-    const double xr = median([&] {
+    const double xr = medianMs([&] {
         EInvoice::XRechnungSchreiben(dm.bericht.einstellungen, tmp.filePath(QStringLiteral("r.xml")), 1,
                                      20120101, 100);
     });
-    const double plain = median([&] { pdf(dm, 100, datei, false); });
-    const double fxPlain = median([&] {
-                               pdf(dm, 100, datei, false);
-                               EInvoice::FacturXEinbetten(dm.bericht.einstellungen, datei, 1, 20120101, 100);
-                           })
-                           - plain;
-    const double pdfa = median([&] { pdf(dm, 100, datei, true); });
-    const double fxA = median([&] {
-                           pdf(dm, 100, datei, true);
-                           EInvoice::FacturXEinbetten(dm.bericht.einstellungen, datei, 1, 20120101, 100);
-                       })
-                       - pdfa;
+    const double plain = medianMs([&] { pdf(dm, 100, datei, false); });
+    // the embedding alone, each time into a freshly rendered file: timed per run,
+    // not as a difference of two medians
+    const auto einbetten = [&](bool pdfA) {
+        std::vector<double> v;
+        for (int i = 0; i < 5; ++i) {
+            pdf(dm, 100, datei, pdfA);
+            v.push_back(bench::messen([&] {
+                            EInvoice::FacturXEinbetten(dm.bericht.einstellungen, datei, 1, 20120101, 100);
+                        }).wand);
+        }
+        return bench::median(v);
+    };
+    const double fxPlain = einbetten(false);
+    const double pdfa = medianMs([&] { pdf(dm, 100, datei, true); });
+    const double fxA = einbetten(true);
     std::printf("100 positions: CII XML %.1f ms, XRechnung file %.1f ms\n", xml, xr);
     std::printf("plain PDF %.1f ms, PDF/A PDF %.1f ms\n", plain, pdfa);
     std::printf("Factur-X from the plain PDF (renders again) %.1f ms, from a PDF/A rendering %.1f ms\n",

@@ -59,23 +59,34 @@ int main(int argc, char **argv)
     Tdm_rechnung_vorschau vorschau;
     QWidget seite;
     TTestumgebung umgebung;
-    auto *e = new TErfassung(&seite, umgebung);
     QTemporaryDir tmp;
 
     QElapsedTimer uhr;
     qint64 kopie = 0;
-    TAusstellung a;
-    a.rechnungAusgeben = [&](const TEinstellungen &, int firma, int periode, int nr, bool) {
-        kopie = uhr.elapsed();
-        TAusgabeFolge f;
-        if (rechnungen.bericht.oeffnen(firma, periode, nr) > 0) {
-            rechnungen.rp_rechnung.twoPass = true;
-            rechnungen.pdfAusgeben(tmp.filePath(QStringLiteral("r.pdf")));
-            f.erzeugt = true;
+    // the invoice's document as a PDF file; its start marks the end of the row copy
+    struct Ausstellung : TTestausstellung {
+        Tdm_rechnungen &rechnungen;
+        QString pdf;
+        QElapsedTimer &uhr;
+        qint64 &kopie;
+        Ausstellung(Tdm_rechnungen &r, const QString &p, QElapsedTimer &u, qint64 &k)
+            : rechnungen(r), pdf(p), uhr(u), kopie(k)
+        {
         }
-        rechnungen.bericht.schliessen();
-        return f;
-    };
+        TAusgabeFolge rechnungAusgeben(const TEinstellungen &, int firma, int periode, int nr, bool) override
+        {
+            kopie = uhr.elapsed();
+            TAusgabeFolge f;
+            if (rechnungen.bericht.oeffnen(firma, periode, nr) > 0) {
+                rechnungen.rp_rechnung.twoPass = true;
+                rechnungen.pdfAusgeben(pdf);
+                f.erzeugt = true;
+            }
+            rechnungen.bericht.schliessen();
+            return f;
+        }
+    } a(rechnungen, tmp.filePath(QStringLiteral("r.pdf")), uhr, kopie);
+    auto *e = new TErfassung(&seite, umgebung, a);
     vorschau.anzeigen = [](std::shared_ptr<const rpt::ReportDocument>) {};
 
     const int runden = 5;

@@ -5,6 +5,7 @@
 // below 10 ms, 99th percentile below 30 ms.
 //
 //   bench_kundensuche [customers]      (TVX_ZERLEGEN=1: per keystroke and per step)
+#include "bench/support/messung.h"
 #include "services/u_einstellungen.h"
 #include "services/u_global.h"
 #include "services/u_strings.h"
@@ -55,24 +56,16 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     std::printf("customers: %d, window shown: %lld ms\n", w.tbl_kunden->recordCount(), laden.elapsed());
 
-    QList<double> zeiten, cpu;
-    auto cpuMs = [] {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-    };
+    std::vector<bench::Zeit> zeiten;
     auto messen = [&](auto aktion) {
-        QElapsedTimer t;
-        const double c0 = cpuMs();
-        t.start();
-        aktion();
-        QApplication::processEvents();
-        w.gr_kunden->viewport()->repaint();
-        zeiten << t.nsecsElapsed() / 1e6;
-        cpu << cpuMs() - c0;
+        zeiten.push_back(bench::messen([&] {
+            aktion();
+            QApplication::processEvents();
+            w.gr_kunden->viewport()->repaint();
+        }));
         if (qEnvironmentVariableIsSet("TVX_ZERLEGEN"))
             std::printf("  '%s' %d rows: %.2f ms\n", qPrintable(w.ed_suche->text()),
-                        w.tbl_kunden->recordCount(), zeiten.last());
+                        w.tbl_kunden->recordCount(), zeiten.back().wand);
     };
     const QStringList woerter = {QStringLiteral("Müller"), QStringLiteral("Gasthof"), QStringLiteral("Schr"),
                                  QStringLiteral("Öl"), QStringLiteral("B")};
@@ -124,18 +117,7 @@ int main(int argc, char **argv)
                         filtern, ereignisse, t.nsecsElapsed() / 1e6, w.tbl_kunden->recordCount());
         }
     }
-    // the verdict by processor time, so it does not flip with the machine's load
-    auto quantil = [](QList<double> v, double q) {
-        std::sort(v.begin(), v.end());
-        return v[qMin(v.size() - 1, qsizetype(q * v.size()))];
-    };
-    const double median = quantil(cpu, 0.5), p99 = quantil(cpu, 0.99);
-    const bool ok = median < 10 && p99 < 30;
-    std::printf(
-        "keystrokes: %lld; cpu median %.2f ms, 99%% %.2f ms, max %.2f ms; wall median %.2f ms, 99%% %.2f ms "
-        "(goal by cpu: median < 10 ms, 99%% < 30 ms): %s\n",
-        static_cast<long long>(zeiten.size()), median, p99, quantil(cpu, 1.0), quantil(zeiten, 0.5),
-        quantil(zeiten, 0.99), ok ? "ok" : "TOO SLOW");
+    const bool ok = bench::tastenBericht(zeiten);
     w.close();
     frm_strings = nullptr;
     setProgrammordner(QString());

@@ -1,11 +1,13 @@
 // Overview timings on the shipped data grown to 5 000 invoices of 4 positions:
 // opening all invoices, a title-click sort, setting a marker (with the reopening),
 // and cancelling one invoice. Prints milliseconds per step (median of 5).
+#include "bench/support/messung.h"
 #include "services/u_einstellungen.h"
 #include "services/u_global.h"
 #include "services/u_strings.h"
 #include "data/u_dm_datenbank.h"
 #include "output/u_storno.h"
+#include "einvoice/u_erechnung.h"
 #include "output/u_uebersicht.h"
 #include "tests/support/scripteddialogs.h"
 #include "platform/widgets/radiogroup.h"
@@ -22,18 +24,7 @@
 #include <functional>
 
 namespace {
-double median(const std::function<void()> &f)
-{
-    std::vector<double> t;
-    for (int i = 0; i < 5; ++i) {
-        QElapsedTimer e;
-        e.start();
-        f();
-        t.push_back(e.nsecsElapsed() / 1e6);
-    }
-    std::sort(t.begin(), t.end());
-    return t[2];
-}
+using bench::medianMs;
 } // namespace
 
 int main(int argc, char **argv)
@@ -86,30 +77,31 @@ int main(int argc, char **argv)
 
     QWidget seite;
     const TEinstellungen einstellungen;
-    auto *ue = new TUebersicht(&seite, einstellungen);
+    EInvoice::Ausgabe erechnungen;
+    auto *ue = new TUebersicht(&seite, einstellungen, erechnungen);
     seite.resize(1000, 700);
     seite.show();
     ue->rg_anzeige_re->setItemIndex(0);
     Dataset &q = *ue->qry_rechnungen_uebersicht;
 
-    const double oeffnen = median([&] {
+    const double oeffnen = medianMs([&] {
         ue->Oeffnen();
         app.processEvents();
     });
     std::printf("open all invoices: %.1f ms (%d lines)\n", oeffnen, q.recordCount());
-    std::printf("sort by Re.betrag: %.1f ms\n", median([&] {
+    std::printf("sort by Re.betrag: %.1f ms\n", medianMs([&] {
                     q.setSort(QString());
                     q.setSort(QStringLiteral("Rechnungsbetrag  ASC"));
                     app.processEvents();
                 }));
     q.setSort(QString());
-    std::printf("marker on one invoice, reopen, back to the line: %.1f ms\n", median([&] {
+    std::printf("marker on one invoice, reopen, back to the line: %.1f ms\n", medianMs([&] {
                     q.setRow(2500);
                     ue->MarkerSetzen(3);
                     app.processEvents();
                 }));
     int nr = 100;
-    std::printf("cancel a 4-row invoice: %.1f ms\n", median([&] { StornoSchreiben(1, 20120101, nr++); }));
+    std::printf("cancel a 4-row invoice: %.1f ms\n", medianMs([&] { StornoSchreiben(1, 20120101, nr++); }));
     delete ue;
     frm_strings = nullptr;
     return 0;

@@ -7,6 +7,8 @@
 //   bench_seiten <folder with 4 KiB file> <folder with 1 KiB file> [rounds]
 // (a 1 KiB copy of a file: ATTACH ... KEY, PRAGMA <db>.cipher_page_size = 1024,
 // SELECT sqlcipher_export(<db>); the 4 KiB one is what the program writes)
+#include "bench/support/boden.h"
+#include "bench/support/messung.h"
 #include "data/datenbankanlage.h"
 #include "platform/core/errors.h"
 #include "platform/sql/sqlcipherdriver.h"
@@ -26,45 +28,14 @@
 
 namespace {
 
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-struct Zeit {
-    double wand = 0, cpu = 0;
-};
-
-Zeit messen(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    const double c = cpuMs();
-    t.start();
-    f();
-    return {t.nsecsElapsed() / 1e6, cpuMs() - c};
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using namespace bench;
 
 int lesen(const QSqlDatabase &db, const QString &sql)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     execQuery(q, sql);
-    int n = 0;
-    const int spalten = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < spalten; ++i)
-            q.value(i);
-        ++n;
-    }
-    return n;
+    return alleWerteLesen(q);
 }
 
 } // namespace
@@ -93,7 +64,7 @@ int main(int argc, char **argv)
     };
     try {
         for (const Schritt &s : schritte) {
-            std::vector<double> w4, c4, w1, c1, qw, qc;
+            Reihe reihe; // the 1 KiB file against the 4 KiB one
             int zeilen = 0;
             for (int r = 0; r < runden; ++r) {
                 Zeit z[2];
@@ -111,20 +82,14 @@ int main(int argc, char **argv)
                     }
                     QSqlDatabase::removeDatabase(name);
                 }
-                w4.push_back(z[0].wand);
-                c4.push_back(z[0].cpu);
-                w1.push_back(z[1].wand);
-                c1.push_back(z[1].cpu);
-                qw.push_back(z[1].wand / z[0].wand);
-                qc.push_back(z[1].cpu / z[0].cpu);
+                reihe.add(z[1], z[0]);
             }
             std::printf("%-40s 4 KiB wall %8.1f cpu %8.1f ms | 1 KiB wall %8.1f cpu %8.1f ms | 1 KiB / 4 "
-                        "KiB: wall %.2f "
-                        "[%.2f-%.2f], cpu %.2f [%.2f-%.2f]%s\n",
-                        s.name, median(w4), median(c4), median(w1), median(c1), median(qw),
-                        *std::min_element(qw.begin(), qw.end()), *std::max_element(qw.begin(), qw.end()),
-                        median(qc), *std::min_element(qc.begin(), qc.end()),
-                        *std::max_element(qc.begin(), qc.end()),
+                        "KiB: wall %s, cpu %s%s\n",
+                        s.name, median(feld(reihe.boden, false)), median(feld(reihe.boden, true)),
+                        median(feld(reihe.programm, false)), median(feld(reihe.programm, true)),
+                        qPrintable(text(reihe.verhaeltnisse(false), 2)),
+                        qPrintable(text(reihe.verhaeltnisse(true), 2)),
                         s.sql.isEmpty() ? "" : qPrintable(QStringLiteral(" (%1 rows)").arg(zeilen)));
         }
     } catch (const TvxError &x) {

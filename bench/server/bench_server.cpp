@@ -5,9 +5,11 @@
 // number (no look-ups, no lock) - what any writer makes the database do.
 // Overview: the overview's statement read to the end; its bare SQL reads the
 // summary rows of the company without the customer names.
-// Program and bare runs alternate; medians and spread of wall and processor
+// Program and bare runs alternate; medians, quartiles and range of wall and processor
 // time (this process only: the server's own processor time is not in it).
 #include "bench/data/grossedatenbank.h"
+#include "bench/support/boden.h"
+#include "bench/support/messung.h"
 #include "capture/u_rechnungsnummer.h"
 #include "data/datenbankanlage.h"
 #include "data/u_dm_datenbank.h"
@@ -29,40 +31,7 @@
 
 namespace {
 
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-struct Messung {
-    std::vector<double> wand, cpu;
-    void dazu(double w, double c)
-    {
-        wand.push_back(w);
-        cpu.push_back(c);
-    }
-    static double median(std::vector<double> v)
-    {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    static double spanne(std::vector<double> v) // interquartile range
-    {
-        std::sort(v.begin(), v.end());
-        return v.size() < 4 ? 0 : v[v.size() * 3 / 4] - v[v.size() / 4];
-    }
-};
-
-void messen(Messung &m, const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    const double c0 = cpuMs();
-    t.start();
-    f();
-    m.dazu(t.nsecsElapsed() / 1e6, cpuMs() - c0);
-}
+using namespace bench;
 
 constexpr int kPeriode = 20990101; // a period of its own: each run numbers from where the last ended
 
@@ -116,23 +85,7 @@ int lesen(const QSqlDatabase &db, const QString &sql, bool params)
         q.bindValue(QStringLiteral(":pdatum"), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
     }
     execQuery(q);
-    int n = 0;
-    while (q.next()) {
-        for (int i = 0, spalten = q.record().count(); i < spalten; ++i)
-            q.value(i);
-        ++n;
-    }
-    return n;
-}
-
-void bericht(const char *was, const char *wo, const Messung &prog, const Messung &blank)
-{
-    const double pw = Messung::median(prog.wand), bw = Messung::median(blank.wand);
-    const double pc = Messung::median(prog.cpu), bc = Messung::median(blank.cpu);
-    std::printf("%-10s %-6s program %8.2f ms (IQR %6.2f, cpu %7.2f) | bare %8.2f ms (IQR %6.2f, cpu %7.2f) | "
-                "ratio %.2f\n",
-                was, wo, pw, Messung::spanne(prog.wand), pc, bw, Messung::spanne(blank.wand), bc,
-                bw > 0 ? pw / bw : 0);
+    return alleWerteLesen(q);
 }
 
 void lauf(const char *wo, const QSqlDatabase &db, int laeufe)
@@ -146,9 +99,9 @@ void lauf(const char *wo, const QSqlDatabase &db, int laeufe)
         q.finish();
     }
     nummer = 500000;
-    Messung a, ab, u, ub;
+    Reihe a;
     for (int i = 0; i < laeufe; ++i) {
-        messen(a, [&] { ausstellen(db); });
+        const Zeit p = messen([&] { ausstellen(db); });
         {
             // the keys the bare inserts take are looked up outside the measurement
             QSqlQuery q(db);
@@ -156,17 +109,15 @@ void lauf(const char *wo, const QSqlDatabase &db, int laeufe)
             q.next();
             id = q.value(0).toInt() + 1;
         }
-        messen(ab, [&] { ausstellenBlank(db, id, nummer); });
+        a.add(p, messen([&] { ausstellenBlank(db, id, nummer); }));
     }
     const QString uebersicht = Datenbank::UebersichtSql(db, true);
     const QString blank = QStringLiteral("select * from Rechnungsuebersicht where Firma = 1");
     int zeilen = 0;
-    for (int i = 0; i < laeufe; ++i) {
-        messen(u, [&] { zeilen = lesen(db, uebersicht, true); });
-        messen(ub, [&] { lesen(db, blank, false); });
-    }
-    bericht("issue100", wo, a, ab);
-    bericht("overview", wo, u, ub);
+    const Reihe u = abwechselnd(
+        laeufe, [&] { zeilen = lesen(db, uebersicht, true); }, [&] { lesen(db, blank, false); });
+    bericht(qPrintable(QStringLiteral("issue 100 positions, %1").arg(QLatin1String(wo))), a, 0, "bare");
+    bericht(qPrintable(QStringLiteral("overview, %1").arg(QLatin1String(wo))), u, 0, "bare");
     std::printf("           (%d overview lines)\n", zeilen);
 }
 

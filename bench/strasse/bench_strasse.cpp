@@ -22,12 +22,15 @@
 #include "services/u_global.h"
 #include "services/u_strings.h"
 #include "bench/data/grossedatenbank.h"
+#include "bench/support/boden.h"
+#include "bench/support/messung.h"
 #include "capture/u_ausstellen.h"
 #include "capture/u_erfassung.h"
 #include "capture/u_rechnungsnummer.h"
 #include "data/datenbankanlage.h"
 #include "data/u_dm_datenbank.h"
 #include "output/u_storno.h"
+#include "einvoice/u_erechnung.h"
 #include "output/u_uebersicht.h"
 #include "data/u_rechnungsuebersicht.h"
 #include "platform/dataset/datagrid.h"
@@ -62,103 +65,15 @@
 
 namespace {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-// Wall and processor time of one run.
-struct Zeit {
-    double wand = 0, cpu = 0;
-};
-
-Zeit messen(const std::function<void()> &f)
-{
-    QElapsedTimer t;
-    const double c0 = cpuMs();
-    t.start();
-    f();
-    return {t.nsecsElapsed() / 1e6, cpuMs() - c0};
-}
+using namespace bench;
 
 double ms(const std::function<void()> &f) { return messen(f).wand; }
-
-// The rounds of one step: program and its bare side, measured back to back.
-struct Reihe {
-    std::vector<Zeit> programm, bar;
-    void add(Zeit p, Zeit b)
-    {
-        programm.push_back(p);
-        bar.push_back(b);
-    }
-};
-
-std::vector<double> feld(const std::vector<Zeit> &v, bool cpu)
-{
-    std::vector<double> r;
-    for (const Zeit &z : v)
-        r.push_back(cpu ? z.cpu : z.wand);
-    return r;
-}
-
-// Median and range of the per-round ratios, by wall and by processor time.
-void bericht(const char *was, const Reihe &r, double ziel, const char *barName, double grenzeMs = 0)
-{
-    for (bool cpu : {false, true}) {
-        std::vector<double> q;
-        for (size_t i = 0; i < r.programm.size(); ++i) {
-            const double b = cpu ? r.bar[i].cpu : r.bar[i].wand;
-            q.push_back(b > 0 ? (cpu ? r.programm[i].cpu : r.programm[i].wand) / b : 0);
-        }
-        const double m = median(q);
-        const double p = median(feld(r.programm, cpu));
-        const bool verfehlt = (ziel > 0 && m > ziel) || (grenzeMs > 0 && p >= grenzeMs);
-        std::printf("%-46s %-4s program %8.1f ms  %-6s %8.1f ms  ratio %.2f [%.2f-%.2f] (goal <= %.1f%s)%s\n",
-                    was, cpu ? "cpu" : "wall", p, barName, median(feld(r.bar, cpu)), m,
-                    *std::min_element(q.begin(), q.end()), *std::max_element(q.begin(), q.end()), ziel,
-                    grenzeMs > 0 ? qPrintable(QStringLiteral(", < %1 ms").arg(grenzeMs)) : "",
-                    verfehlt ? "  MISSED" : "");
-    }
-}
-
-// Medians of a step with an absolute goal only.
-void bericht(const char *was, const std::vector<Zeit> &v, double grenzeMs)
-{
-    const double w = median(feld(v, false)), c = median(feld(v, true));
-    std::vector<double> wv = feld(v, false);
-    std::printf("%-46s wall %8.1f ms [%.1f-%.1f]  cpu %8.1f ms  (goal < %.0f ms)%s\n", was, w,
-                *std::min_element(wv.begin(), wv.end()), *std::max_element(wv.begin(), wv.end()), c, grenzeMs,
-                w < grenzeMs ? "" : "  MISSED");
-}
 
 // The floor of everything the program shows: the key of the encrypted file
 // derived (a new connection reading its first page) and an empty window shown.
 Zeit boden(const QString &datei)
 {
-    static int n = 0;
-    const QString name = QStringLiteral("tvx_boden_%1").arg(++n);
-    Zeit z = messen([&] {
-        QSqlDatabase db = openSqlCipher(name, datei, Datenbank::Passwort);
-        QSqlQuery q(db);
-        execQuery(q, QStringLiteral("select count(*) from sqlite_master"));
-        q.next();
-        q.finish();
-        QMainWindow w;
-        w.resize(1100, 750);
-        w.show();
-        QCoreApplication::processEvents();
-        db.close();
-    });
-    QSqlDatabase::removeDatabase(name);
-    return z;
+    return messen([&] { schluesselUndLeeresFenster({datei}, Datenbank::Passwort); });
 }
 
 // 100 capture rows of articles spread over the article table, customer 1.
@@ -349,13 +264,7 @@ int barUebersicht(const QDate &datum)
     q.bindValue(QStringLiteral(":pfirma"), 1);
     q.bindValue(QStringLiteral(":pdatum"), datum);
     execQuery(q);
-    int n = 0;
-    const int spalten = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < spalten; ++i)
-            q.value(i);
-        ++n;
-    }
+    const int n = alleWerteLesen(q);
     q.finish();
     return n;
 }
@@ -422,12 +331,9 @@ int main(int argc, char **argv)
         // (a) issuing: the program's save and the bare one alternate on equal captures
         QWidget seite;
         TTestumgebung umgebung;
-        auto *e = new TErfassung(&seite, umgebung);
+        TTestausstellung ohneDruck;
+        auto *e = new TErfassung(&seite, umgebung, ohneDruck);
         const int periode = e->ed_periode_re->text().toInt();
-        TAusstellung ohneDruck;
-        ohneDruck.rechnungAusgeben = [](const TEinstellungen &, int, int, int, bool) {
-            return TAusgabeFolge{true, {}};
-        };
         Reihe ausstellen;
         for (int r = 0; teil.contains(QLatin1Char('a')) && r < runden; ++r) {
             erfassen(*e, 100, 2 * r);
@@ -479,7 +385,8 @@ int main(int argc, char **argv)
         // (b) the overview, shown in its grid
         QWidget tab;
         tab.resize(1100, 750);
-        auto *u = new TUebersicht(&tab, umgebung.werte);
+        EInvoice::Ausgabe erechnungen;
+        auto *u = new TUebersicht(&tab, umgebung.werte, erechnungen);
         tab.show();
         app.processEvents();
         Dataset &uq = *u->qry_rechnungen_uebersicht;

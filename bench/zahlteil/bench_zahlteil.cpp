@@ -8,6 +8,7 @@
 // Goal: the part adds less than 10 % to the invoice.
 //
 //   bench_zahlteil [runs]   (default 21)
+#include "bench/support/messung.h"
 #include "services/u_global.h"
 #include "services/u_sprache.h"
 #include "output/udm_rechnungen.h"
@@ -28,29 +29,7 @@
 
 namespace {
 
-struct Zeit {
-    double wand = 0, cpu = 0; // ms
-};
-
-template <typename F> Zeit messen(F &&f)
-{
-    QElapsedTimer t;
-    const std::clock_t c0 = std::clock();
-    t.start();
-    f();
-    return {t.nsecsElapsed() / 1e6, double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC};
-}
-
-struct Verteilung {
-    double median, q1, q3;
-};
-
-Verteilung verteilung(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    auto at = [&](double q) { return v[size_t(std::lround(q * double(v.size() - 1)))]; };
-    return {at(0.5), at(0.25), at(0.75)};
-}
+using namespace bench;
 
 void zeile(const char *was, const std::vector<double> &v, const char *einheit)
 {

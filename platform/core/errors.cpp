@@ -17,6 +17,19 @@ TvxError::TvxError(const char *key, const QString &german, const QStringList &ar
 {
 }
 
+TvxError::TvxError(const char *key, const QString &german, QStringList args, int n, const TvxText &teil)
+    : TvxError(key, german, [&] {
+          if (n >= 1 && n <= args.size())
+              args[n - 1] = fill(teil.german, teil.args);
+          return args;
+      }())
+{
+    if (n >= 1 && n <= m_args.size()) {
+        m_teilIndex = n;
+        m_teil = teil;
+    }
+}
+
 void TvxError::setTextLookup(TextLookup lookup) { lookupRef() = std::move(lookup); }
 
 QString TvxError::fill(const QString &templ, const QStringList &args)
@@ -42,16 +55,25 @@ QString TvxError::fill(const QString &templ, const QStringList &args)
 
 QString TvxError::germanText() const { return m_key.isEmpty() ? m_text : fill(m_text, m_args); }
 
+QString TvxError::localText(const char *key, const QString &german, const QStringList &args)
+{
+    QString templ = lookupRef() ? lookupRef()(QLatin1String(key)) : QString();
+    // a template edited by hand that lost a placeholder would drop information
+    for (int n = 1; n <= args.size() && !templ.isEmpty(); ++n)
+        if (german.contains(QLatin1Char('%') + QString::number(n))
+            && !templ.contains(QLatin1Char('%') + QString::number(n)))
+            templ.clear();
+    return fill(templ.isEmpty() ? german : templ, args);
+}
+
 QString TvxError::text() const
 {
     if (m_key.isEmpty())
         return m_text;
-    QString templ = lookupRef() ? lookupRef()(m_key) : QString();
-    for (int n = 1; n <= m_args.size() && !templ.isEmpty(); ++n)
-        if (m_text.contains(QLatin1Char('%') + QString::number(n))
-            && !templ.contains(QLatin1Char('%') + QString::number(n)))
-            templ.clear();
-    return fill(templ.isEmpty() ? m_text : templ, m_args);
+    QStringList args = m_args;
+    if (m_teilIndex > 0)
+        args[m_teilIndex - 1] = localText(m_teil.key, m_teil.german, m_teil.args);
+    return localText(m_key.toLatin1().constData(), m_text, args);
 }
 
 EConvertError EConvertError::notInteger(const QString &s)

@@ -4,6 +4,14 @@
 #include <QString>
 #include <QStringList>
 
+// A text of the message repository that is part of another message (the detail
+// of a parse error): its key, German template and arguments.
+struct TvxText {
+    const char *key = nullptr;
+    QString german;
+    QStringList args = {};
+};
+
 // Base of every error the program raises itself; carries a user-readable text.
 //
 // This layer sits below the message repository, so an error it raises carries
@@ -17,6 +25,8 @@ public:
     // A finished text: already in the user's language, or a driver's message.
     explicit TvxError(const QString &text);
     TvxError(const char *key, const QString &german, const QStringList &args = {});
+    // As above; argument n (1-based) is the text `teil`, looked up as well.
+    TvxError(const char *key, const QString &german, QStringList args, int n, const TvxText &teil);
 
     QString text() const;
     QString key() const { return m_key; }
@@ -26,6 +36,9 @@ public:
     // Template for a key, empty when there is none; set once at start-up.
     using TextLookup = std::function<QString(const QString &key)>;
     static void setTextLookup(TextLookup lookup);
+    // A keyed text in the user's language now, for messages that leave as plain
+    // text (a QSqlError cannot carry a key).
+    static QString localText(const char *key, const QString &german, const QStringList &args = {});
     // The template with %1, %2, ... replaced in one pass, so a placeholder
     // inside an argument stays as it is.
     static QString fill(const QString &templ, const QStringList &args);
@@ -34,6 +47,8 @@ private:
     QString m_key;
     QString m_text; // the German template when keyed
     QStringList m_args;
+    int m_teilIndex = 0; // 1-based argument that is m_teil; 0: none
+    TvxText m_teil;
 };
 
 // A text that does not convert to a number or date; the message names the text.
@@ -51,8 +66,9 @@ public:
     EDatabaseError(const QString &text, const QString &nativeCode = {}) : TvxError(text), m_code(nativeCode)
     {
     }
-    EDatabaseError(const char *key, const QString &german, const QStringList &args = {})
-        : TvxError(key, german, args)
+    EDatabaseError(const char *key, const QString &german, const QStringList &args = {},
+                   const QString &nativeCode = {})
+        : TvxError(key, german, args), m_code(nativeCode)
     {
     }
     QString nativeCode() const { return m_code; }

@@ -33,13 +33,13 @@ QDateTime parseDateText(const QString &s)
     return {};
 }
 
-[[noreturn]] void fail(const QString &text, int pos, const QString &what)
+[[noreturn]] void fail(const QString &text, int pos, const TvxText &what)
 {
     // a message box cannot show a filter of many kilobytes
     const QString gezeigt = text.size() > 200 ? text.left(200) + QChar(0x2026) : text;
     // one arg() call: a '%1' inside the filter text must stay as typed
     throw TvxError("pf_18", QStringLiteral("Ungültiger Filter \"%1\": %2 an Position %3"),
-                   {gezeigt, what, QString::number(pos + 1)});
+                   {gezeigt, QString(), QString::number(pos + 1)}, 2, what);
 }
 
 class Lexer {
@@ -68,7 +68,9 @@ public:
             QString v;
             for (;;) {
                 if (m_i >= m_s.size())
-                    fail(m_s, t.pos, QStringLiteral("Zeichenkette ohne schließendes Anführungszeichen"));
+                    fail(m_s, t.pos,
+                         TvxText{"pf_130",
+                                 QStringLiteral("Zeichenkette ohne schließendes Anführungszeichen")});
                 if (m_s[m_i] == q) {
                     if (m_i + 1 < m_s.size() && m_s[m_i + 1] == q) {
                         v += q;
@@ -85,17 +87,17 @@ public:
         } else if (c == QLatin1Char('#')) {
             const int end = m_s.indexOf(QLatin1Char('#'), m_i + 1);
             if (end < 0)
-                fail(m_s, t.pos, QStringLiteral("Datum ohne schließendes #"));
+                fail(m_s, t.pos, TvxText{"pf_131", QStringLiteral("Datum ohne schließendes #")});
             const QDateTime dt = parseDateText(m_s.mid(m_i + 1, end - m_i - 1));
             if (!dt.isValid())
-                fail(m_s, t.pos, QStringLiteral("ungültiges Datum"));
+                fail(m_s, t.pos, TvxText{"pf_132", QStringLiteral("ungültiges Datum")});
             m_i = end + 1;
             t.kind = Tok::Date;
             t.value = dt;
         } else if (c == QLatin1Char('[')) {
             const int end = m_s.indexOf(QLatin1Char(']'), m_i + 1);
             if (end < 0)
-                fail(m_s, t.pos, QStringLiteral("Feldname ohne schließende Klammer"));
+                fail(m_s, t.pos, TvxText{"pf_133", QStringLiteral("Feldname ohne schließende Klammer")});
             t.kind = Tok::Ident;
             t.text = m_s.mid(m_i + 1, end - m_i - 1).trimmed();
             t.value = true; // bracketed: never a keyword
@@ -120,7 +122,7 @@ public:
                 }
             }
             if (k < m_s.size() && (m_s[k].isLetter() || m_s[k] == QLatin1Char('_')))
-                fail(m_s, t.pos, QStringLiteral("ungültige Zahl"));
+                fail(m_s, t.pos, TvxText{"pf_134", QStringLiteral("ungültige Zahl")});
             const QString num = m_s.mid(m_i, k - m_i);
             bool ok = false;
             const qlonglong iv = num.toLongLong(&ok);
@@ -151,7 +153,7 @@ public:
                 ++m_i;
                 return t;
             }
-            fail(m_s, t.pos, QStringLiteral("unerwartetes Zeichen '%1'").arg(c));
+            fail(m_s, t.pos, TvxText{"pf_135", QStringLiteral("unerwartetes Zeichen '%1'"), {QString(c)}});
         }
         return t;
     }
@@ -175,7 +177,7 @@ public:
     {
         auto n = parseOr();
         if (m_tok.kind != Tok::End)
-            fail(m_text, m_tok.pos, QStringLiteral("unerwartetes \"%1\"").arg(tokenText()));
+            fail(m_text, m_tok.pos, TvxText{"pf_136", QStringLiteral("unerwartetes \"%1\""), {tokenText()}});
         return n;
     }
 
@@ -208,7 +210,9 @@ private:
     void tooDeep(int pos) const
     {
         fail(m_text, pos,
-             QStringLiteral("der Filter ist zu tief verschachtelt (höchstens %1 Ebenen)").arg(kMaxDepth));
+             TvxText{"pf_137",
+                     QStringLiteral("der Filter ist zu tief verschachtelt (höchstens %1 Ebenen)"),
+                     {QString::number(kMaxDepth)}});
     }
 
     // sets n's depth from its children; a tree deeper than kMaxDepth is refused
@@ -288,7 +292,7 @@ private:
             auto n = parseOr();
             if (m_tok.kind != Tok::RParen)
                 fail(m_text, m_tok.kind == Tok::End ? pos : m_tok.pos,
-                     QStringLiteral("fehlende schließende Klammer"));
+                     TvxText{"pf_138", QStringLiteral("fehlende schließende Klammer")});
             advance();
             return n;
         }
@@ -301,7 +305,7 @@ private:
                 advance();
             }
             if (!isKeyword(m_tok, "null"))
-                fail(m_text, m_tok.pos, QStringLiteral("NULL erwartet"));
+                fail(m_text, m_tok.pos, TvxText{"pf_139", QStringLiteral("NULL erwartet")});
             advance();
             n->children = {left};
             return n;
@@ -311,7 +315,7 @@ private:
             notLike = true;
             advance();
             if (!isKeyword(m_tok, "like"))
-                fail(m_text, m_tok.pos, QStringLiteral("LIKE erwartet"));
+                fail(m_text, m_tok.pos, TvxText{"pf_140", QStringLiteral("LIKE erwartet")});
         }
         if (isKeyword(m_tok, "like")) {
             advance();
@@ -326,9 +330,10 @@ private:
         }
         if (m_tok.kind != Tok::Op || m_tok.text == QLatin1String("-") || m_tok.text == QLatin1String("+"))
             fail(m_text, m_tok.pos,
-                 m_tok.kind == Tok::End
-                     ? QStringLiteral("Vergleich unvollständig")
-                     : QStringLiteral("Vergleichsoperator erwartet statt \"%1\"").arg(tokenText()));
+                 m_tok.kind == Tok::End ? TvxText{"pf_141", QStringLiteral("Vergleich unvollständig")}
+                                        : TvxText{"pf_142",
+                                                  QStringLiteral("Vergleichsoperator erwartet statt \"%1\""),
+                                                  {tokenText()}});
         auto n = make(FilterNode::Compare);
         const QString op = m_tok.text;
         if (op == QLatin1String("=") || op == QLatin1String("=="))
@@ -355,7 +360,7 @@ private:
             const bool minus = m_tok.text == QLatin1String("-");
             advance();
             if (m_tok.kind != Tok::Number)
-                fail(m_text, m_tok.pos, QStringLiteral("Zahl erwartet"));
+                fail(m_text, m_tok.pos, TvxText{"pf_143", QStringLiteral("Zahl erwartet")});
             const QVariant v = m_tok.value;
             n->literal = !minus                                     ? v
                          : v.metaType().id() == QMetaType::LongLong ? QVariant(-v.toLongLong())
@@ -379,15 +384,17 @@ private:
             if (isKeyword(m_tok, "and") || isKeyword(m_tok, "or") || isKeyword(m_tok, "not")
                 || isKeyword(m_tok, "like") || isKeyword(m_tok, "is"))
                 fail(m_text, m_tok.pos,
-                     QStringLiteral("Feldname oder Wert erwartet statt \"%1\"").arg(m_tok.text));
+                     TvxText{
+                         "pf_144", QStringLiteral("Feldname oder Wert erwartet statt \"%1\""), {m_tok.text}});
             n->kind = FilterNode::FieldRef;
             n->fieldName = m_tok.text;
             break;
         case Tok::End:
-            fail(m_text, m_tok.pos, QStringLiteral("Feldname oder Wert fehlt"));
+            fail(m_text, m_tok.pos, TvxText{"pf_145", QStringLiteral("Feldname oder Wert fehlt")});
         default:
-            fail(m_text, m_tok.pos,
-                 QStringLiteral("Feldname oder Wert erwartet statt \"%1\"").arg(tokenText()));
+            fail(
+                m_text, m_tok.pos,
+                TvxText{"pf_144", QStringLiteral("Feldname oder Wert erwartet statt \"%1\""), {tokenText()}});
         }
         advance();
         return n;

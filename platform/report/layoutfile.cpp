@@ -47,9 +47,10 @@ class Reader {
 public:
     Reader(Report &r, QString origin, bool apply) : m_r(r), m_origin(std::move(origin)), m_apply(apply) {}
 
-    [[noreturn]] void fail(const QString &where, const QString &what) const
+    [[noreturn]] void fail(const QString &where, const TvxText &what) const
     {
-        throw TvxError("pf_21", QStringLiteral("Berichtslayout %1: %2: %3"), {m_origin, where, what});
+        throw TvxError("pf_21", QStringLiteral("Berichtslayout %1: %2: %3"), {m_origin, where, QString()}, 3,
+                       what);
     }
 
     void number(const QJsonObject &o, const char *key, double &target, const QString &where) const
@@ -58,7 +59,8 @@ public:
             return;
         const QJsonValue v = o.value(QLatin1String(key));
         if (!v.isDouble() || !std::isfinite(v.toDouble()))
-            fail(where, QStringLiteral("\"%1\" muss eine Zahl sein").arg(QLatin1String(key)));
+            fail(where,
+                 TvxText{"pf_150", QStringLiteral("\"%1\" muss eine Zahl sein"), {QLatin1String(key)}});
         if (m_apply)
             target = v.toDouble();
     }
@@ -68,7 +70,8 @@ public:
             return;
         const QJsonValue v = o.value(QLatin1String(key));
         if (!v.isBool())
-            fail(where, QStringLiteral("\"%1\" muss true oder false sein").arg(QLatin1String(key)));
+            fail(where,
+                 TvxText{"pf_151", QStringLiteral("\"%1\" muss true oder false sein"), {QLatin1String(key)}});
         if (m_apply)
             target = v.toBool();
     }
@@ -78,7 +81,7 @@ public:
             return false;
         const QJsonValue v = o.value(QLatin1String(key));
         if (!v.isString())
-            fail(where, QStringLiteral("\"%1\" muss ein Text sein").arg(QLatin1String(key)));
+            fail(where, TvxText{"pf_152", QStringLiteral("\"%1\" muss ein Text sein"), {QLatin1String(key)}});
         target = v.toString();
         return true;
     }
@@ -91,7 +94,8 @@ public:
         if (!s.isEmpty()) {
             c = QColor::fromString(s);
             if (!c.isValid())
-                fail(where, QStringLiteral("\"%1\": keine Farbe: %2").arg(QLatin1String(key), s));
+                fail(where,
+                     TvxText{"pf_153", QStringLiteral("\"%1\": keine Farbe: %2"), {QLatin1String(key), s}});
         }
         if (m_apply)
             target = c;
@@ -108,7 +112,7 @@ public:
         if (!a && !m_apply && m_neu.contains(s) && s != self.name)
             return nullptr;
         if (!a || a == &self)
-            fail(where, QStringLiteral("\"shiftRelativeTo\": unbekannt: %1").arg(s));
+            fail(where, TvxText{"pf_154", QStringLiteral("\"shiftRelativeTo\": unbekannt: %1"), {s}});
         return a;
     }
 
@@ -126,9 +130,10 @@ public:
                 {QStringLiteral("later"), PageSet::Later}, {QStringLiteral("notLast"), PageSet::NotLast},
                 {QStringLiteral("last"), PageSet::Last},   {QStringLiteral("none"), PageSet::None}};
             if (!namen.contains(p))
-                fail(
-                    where,
-                    QStringLiteral("\"pages\": all, first, later, notLast, last oder none, nicht %1").arg(p));
+                fail(where, TvxText{"pf_155",
+                                    QStringLiteral(
+                                        "\"pages\": all, first, later, notLast, last oder none, nicht %1"),
+                                    {p}});
             if (m_apply)
                 it.pages = namen.value(p);
         }
@@ -164,7 +169,8 @@ public:
         const QString w = r.name;
         QString bandName;
         if (string(o, "band", bandName, w) && bandName != r.band()->name())
-            fail(w, QStringLiteral("ein Bereich wechselt das Band nicht (%1)").arg(bandName));
+            fail(w,
+                 TvxText{"pf_156", QStringLiteral("ein Bereich wechselt das Band nicht (%1)"), {bandName}});
         geometry(o, r, w);
         boolean(o, "keepTogether", r.keepTogether, w);
         Item *a = anchor(o, r, w);
@@ -181,16 +187,18 @@ public:
         if (string(o, "band", s, w)) {
             toBand = m_r.findBand(s);
             if (!toBand)
-                fail(w, QStringLiteral("unbekanntes Band: %1").arg(s));
+                fail(w, TvxText{"pf_157", QStringLiteral("unbekanntes Band: %1"), {s}});
             if (toBand != e.band())
                 toRegion = nullptr;
         }
         if (string(o, "region", s, w)) {
             toRegion = s.isEmpty() ? nullptr : m_r.findRegion(s);
             if (!s.isEmpty() && !toRegion)
-                fail(w, QStringLiteral("unbekannter Bereich: %1").arg(s));
+                fail(w, TvxText{"pf_158", QStringLiteral("unbekannter Bereich: %1"), {s}});
             if (toRegion && toRegion->band() != toBand)
-                fail(w, QStringLiteral("Bereich %1 liegt nicht im Band %2").arg(s, toBand->name()));
+                fail(w, TvxText{"pf_29",
+                                QStringLiteral("Bereich %1 liegt nicht im Band %2"),
+                                {s, toBand->name()}});
         }
         if (m_apply && (toBand != e.band() || toRegion != e.region()))
             toBand->adopt(e, toRegion);
@@ -199,7 +207,7 @@ public:
         if (o.contains(QLatin1String("font"))) {
             const QJsonValue fv = o.value(QLatin1String("font"));
             if (!fv.isObject())
-                fail(w, QStringLiteral("\"font\" muss ein Objekt sein"));
+                fail(w, TvxText{"pf_159", QStringLiteral("\"font\" muss ein Objekt sein")});
             const QJsonObject f = fv.toObject();
             QFont font = e.font;
             QString family = font.family();
@@ -211,7 +219,7 @@ public:
             boolean(f, "italic", italic, w + QStringLiteral(".font"));
             boolean(f, "underline", underline, w + QStringLiteral(".font"));
             if (size <= 0)
-                fail(w, QStringLiteral("Schriftgröße muss größer als 0 sein"));
+                fail(w, TvxText{"pf_160", QStringLiteral("Schriftgröße muss größer als 0 sein")});
             font.setFamily(family);
             font.setPointSizeF(size);
             font.setBold(bold);
@@ -231,7 +239,9 @@ public:
             else if (s == QLatin1String("justify"))
                 a = Qt::AlignJustify;
             else
-                fail(w, QStringLiteral("\"alignment\": left, center, right oder justify, nicht %1").arg(s));
+                fail(w, TvxText{"pf_161",
+                                QStringLiteral("\"alignment\": left, center, right oder justify, nicht %1"),
+                                {s}});
             if (m_apply)
                 e.alignment = a;
         }
@@ -256,7 +266,7 @@ public:
                 {QStringLiteral("printDate"), SystemVar::PrintDate},
                 {QStringLiteral("printDateTime"), SystemVar::PrintDateTime}};
             if (!namen.contains(s))
-                fail(w, QStringLiteral("\"systemVar\": unbekannt: %1").arg(s));
+                fail(w, TvxText{"pf_162", QStringLiteral("\"systemVar\": unbekannt: %1"), {s}});
             if (m_apply)
                 e.systemVar = namen.value(s);
         }
@@ -274,7 +284,7 @@ public:
             else if (s == QLatin1String("ownSize"))
                 m = PictureMode::OwnSize;
             else
-                fail(w, QStringLiteral("\"pictureMode\": unbekannt: %1").arg(s));
+                fail(w, TvxText{"pf_163", QStringLiteral("\"pictureMode\": unbekannt: %1"), {s}});
             if (m_apply)
                 e.pictureMode = m;
         }
@@ -288,12 +298,12 @@ public:
         auto section = [&](const char *key) {
             const QJsonValue v = root.value(QLatin1String(key));
             if (!v.isUndefined() && !v.isObject())
-                fail(QLatin1String(key), QStringLiteral("muss ein Objekt sein"));
+                fail(QLatin1String(key), TvxText{"pf_164", QStringLiteral("muss ein Objekt sein")});
             return v.toObject();
         };
         auto entry = [&](const QJsonValue &v, const QString &name) {
             if (!v.isObject())
-                fail(name, QStringLiteral("muss ein Objekt sein"));
+                fail(name, TvxText{"pf_164", QStringLiteral("muss ein Objekt sein")});
             return v.toObject();
         };
         if (root.contains(QLatin1String("page")))
@@ -317,11 +327,12 @@ public:
                 continue;
             const auto k = kindFromName(art);
             if (!k)
-                fail(it.key(), QStringLiteral("\"kind\": unbekannt: %1").arg(art));
+                fail(it.key(), TvxText{"pf_165", QStringLiteral("\"kind\": unbekannt: %1"), {art}});
             if (!string(o, "band", bandName, it.key()) || !m_r.findBand(bandName))
-                fail(it.key(), QStringLiteral("ein neues Element braucht ein bekanntes Band"));
+                fail(it.key(),
+                     TvxText{"pf_166", QStringLiteral("ein neues Element braucht ein bekanntes Band")});
             if (m_r.findItem(it.key()))
-                fail(it.key(), QStringLiteral("der Name ist schon vergeben"));
+                fail(it.key(), TvxText{"pf_167", QStringLiteral("der Name ist schon vergeben")});
             m_neu.insert(it.key());
             if (m_apply)
                 m_r.findBand(bandName)->addElement(it.key(), *k, {});
@@ -339,7 +350,8 @@ public:
         const QJsonObject texts = section("texts");
         for (auto it = texts.begin(); it != texts.end(); ++it) {
             if (!it.value().isString())
-                fail(QStringLiteral("texts.") + it.key(), QStringLiteral("muss ein Text sein"));
+                fail(QStringLiteral("texts.") + it.key(),
+                     TvxText{"pf_168", QStringLiteral("muss ein Text sein")});
             if (m_apply)
                 m_r.setLayoutText(it.key(), it.value().toString());
         }

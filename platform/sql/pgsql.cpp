@@ -16,7 +16,8 @@ QSqlDatabase openPostgres(const QString &connectionName, const PgZugang &z, cons
                           ? QSqlDatabase::database(connectionName, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     if (!db.isValid())
-        throw EDatabaseError(QStringLiteral("Der PostgreSQL-Treiber von Qt (QPSQL) ist nicht installiert."));
+        throw EDatabaseError("pf_100",
+                             QStringLiteral("Der PostgreSQL-Treiber von Qt (QPSQL) ist nicht installiert."));
     db.setHostName(z.host);
     db.setPort(z.port);
     db.setDatabaseName(z.datenbank);
@@ -29,9 +30,8 @@ QSqlDatabase openPostgres(const QString &connectionName, const PgZugang &z, cons
         // libpq names host, port and cause; the password never appears in it
         const QString text = sqlErrorText(db.lastError());
         throw EDatabaseError(
-            QStringLiteral("Der Datenbankserver %1:%2 (Datenbank %3) ist nicht erreichbar: %4")
-                .arg(z.host, QString::number(z.port), z.datenbank, text),
-            db.lastError().nativeErrorCode());
+            "pf_101", QStringLiteral("Der Datenbankserver %1:%2 (Datenbank %3) ist nicht erreichbar: %4"),
+            {z.host, QString::number(z.port), z.datenbank, text}, db.lastError().nativeErrorCode());
     }
     QSqlQuery q(db);
     // notices (long constraint names shortened, "already exists") are no news
@@ -82,7 +82,8 @@ void nummernSperren(const QSqlDatabase &db, Nummernkreis kreis, qint64 schluesse
     if (!isPostgres(db))
         return;
     if (!pgInTransaction(db))
-        throw EDatabaseError(QStringLiteral("Interner Fehler: Nummernsperre außerhalb einer Transaktion."));
+        throw EDatabaseError("pf_102",
+                             QStringLiteral("Interner Fehler: Nummernsperre außerhalb einer Transaktion."));
     // one 64-bit key: the kind in the upper half, company/period or table below
     QSqlQuery q = prepareQuery(db, QStringLiteral("SELECT pg_advisory_xact_lock(:k)"));
     q.bindValue(QStringLiteral(":k"), (qint64(kreis) << 48) ^ schluessel);

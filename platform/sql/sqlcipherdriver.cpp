@@ -1,4 +1,5 @@
 #include "platform/sql/sqlcipherdriver.h"
+#include "platform/core/errors.h"
 
 #include <sqlcipher/sqlite3.h>
 
@@ -28,7 +29,9 @@ QString sperrText(const QString &what, int rc)
 {
     const int code = rc & 0xFF;
     if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-        return what + QStringLiteral(": die Datenbank wird gerade von einem anderen Programm benutzt");
+        return TvxError::localText(
+            "pf_103", QStringLiteral("%1: die Datenbank wird gerade von einem anderen Programm benutzt"),
+            {what});
     return what;
 }
 
@@ -333,8 +336,9 @@ protected:
     bool exec() override
     {
         if (!m_stmt) {
-            setLastError(QSqlError(QStringLiteral("Die Anweisung ist nicht vorbereitet"), {},
-                                   QSqlError::StatementError));
+            setLastError(QSqlError(
+                TvxError::localText("pf_104", QStringLiteral("Die Anweisung ist nicht vorbereitet")), {},
+                QSqlError::StatementError));
             return false;
         }
         return execPrepared(boundValues());
@@ -416,8 +420,9 @@ private:
         setActive(false);
         sqlite3 *h = db();
         if (!h) {
-            setLastError(QSqlError(QStringLiteral("Die Datenbank ist nicht geöffnet"), {},
-                                   QSqlError::ConnectionError));
+            setLastError(
+                QSqlError(TvxError::localText("pf_105", QStringLiteral("Die Datenbank ist nicht geöffnet")),
+                          {}, QSqlError::ConnectionError));
             return false;
         }
         const QByteArray utf8 = query.toUtf8();
@@ -428,7 +433,9 @@ private:
             const char *next = nullptr;
             const int rc = sqlite3_prepare_v2(h, tail, int(end - tail), &st, &next);
             if (rc != SQLITE_OK) {
-                statementError(QStringLiteral("Die Anweisung kann nicht vorbereitet werden"), rc);
+                statementError(TvxError::localText(
+                                   "pf_106", QStringLiteral("Die Anweisung kann nicht vorbereitet werden")),
+                               rc);
                 return false;
             }
             const bool more = next && QByteArray(next, int(end - next)).trimmed().size() > 0
@@ -441,8 +448,9 @@ private:
             }
             if (more && !runLeading) {
                 sqlite3_finalize(st);
-                setLastError(QSqlError(QStringLiteral("Nur eine Anweisung je Abfrage erlaubt"), {},
-                                       QSqlError::StatementError));
+                setLastError(QSqlError(
+                    TvxError::localText("pf_107", QStringLiteral("Nur eine Anweisung je Abfrage erlaubt")),
+                    {}, QSqlError::StatementError));
                 return false;
             }
             if (more) {
@@ -451,7 +459,8 @@ private:
                 }
                 sqlite3_finalize(st);
                 if (s != SQLITE_DONE) {
-                    statementError(QStringLiteral("Die Anweisung ist gescheitert"), s);
+                    statementError(
+                        TvxError::localText("pf_108", QStringLiteral("Die Anweisung ist gescheitert")), s);
                     return false;
                 }
                 tail = next;
@@ -489,10 +498,11 @@ private:
     {
         const int want = sqlite3_bind_parameter_count(m_stmt);
         if (values.size() != want) {
-            setLastError(QSqlError(QStringLiteral("Anzahl der Parameter stimmt nicht (%1 statt %2)")
-                                       .arg(values.size())
-                                       .arg(want),
-                                   {}, QSqlError::StatementError));
+            setLastError(QSqlError(
+                TvxError::localText("pf_109",
+                                    QStringLiteral("Anzahl der Parameter stimmt nicht (%1 statt %2)"),
+                                    {QString::number(values.size()), QString::number(want)}),
+                {}, QSqlError::StatementError));
             return false;
         }
         for (int i = 0; i < values.size(); ++i) {
@@ -545,7 +555,9 @@ private:
                 }
             }
             if (rc != SQLITE_OK) {
-                statementError(QStringLiteral("Parameter kann nicht gebunden werden"), rc);
+                statementError(
+                    TvxError::localText("pf_110", QStringLiteral("Parameter kann nicht gebunden werden")),
+                    rc);
                 return false;
             }
         }
@@ -584,7 +596,8 @@ private:
             m_affected = cols > 0 ? 0 : sqlite3_changes(db());
             sqlite3_reset(m_stmt);
         } else {
-            statementError(QStringLiteral("Die Anweisung ist gescheitert"), rc);
+            statementError(TvxError::localText("pf_108", QStringLiteral("Die Anweisung ist gescheitert")),
+                           rc);
             sqlite3_reset(m_stmt);
             setSelect(false);
             return false;
@@ -606,7 +619,8 @@ private:
         sqlite3_reset(m_stmt);
         if (rc == SQLITE_DONE)
             return true;
-        statementError(QStringLiteral("Lesen der Ergebniszeile gescheitert"), rc);
+        statementError(TvxError::localText("pf_111", QStringLiteral("Lesen der Ergebniszeile gescheitert")),
+                       rc);
         return false;
     }
 
@@ -726,33 +740,36 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &, const QString
     const QFileInfo fi(dbName);
     const QString where = QDir::toNativeSeparators(fi.absoluteFilePath());
     auto refuse = [&](const QString &why, int code = 0, const QString &sqliteText = {}) {
-        fail(QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2").arg(where, why), code,
-             sqliteText, QSqlError::ConnectionError);
+        fail(TvxError::localText("pf_112", QStringLiteral("Die Datenbank %1 kann nicht geöffnet werden: %2"),
+                                 {where, why}),
+             code, sqliteText, QSqlError::ConnectionError);
         setOpenError(true);
         return false;
     };
 
     if (dbName.isEmpty())
-        return refuse(QStringLiteral("kein Dateiname angegeben"));
+        return refuse(TvxError::localText("pf_113", QStringLiteral("kein Dateiname angegeben")));
     if (!create) {
         if (!fi.exists())
-            return refuse(QStringLiteral("die Datei ist nicht vorhanden"), SQLITE_CANTOPEN,
-                          QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
+            return refuse(TvxError::localText("pf_114", QStringLiteral("die Datei ist nicht vorhanden")),
+                          SQLITE_CANTOPEN, QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
         if (!fi.isFile())
-            return refuse(QStringLiteral("das ist keine Datei"), SQLITE_CANTOPEN,
-                          QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
+            return refuse(TvxError::localText("pf_115", QStringLiteral("das ist keine Datei")),
+                          SQLITE_CANTOPEN, QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN)));
         if (fi.size() == 0)
-            return refuse(QStringLiteral("die Datei ist leer, also keine Datenbank"), SQLITE_NOTADB,
-                          QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)));
+            return refuse(
+                TvxError::localText("pf_116", QStringLiteral("die Datei ist leer, also keine Datenbank")),
+                SQLITE_NOTADB, QString::fromUtf8(sqlite3_errstr(SQLITE_NOTADB)));
         const QByteArray path = QFile::encodeName(fi.absoluteFilePath());
         const QByteArray dir = QFile::encodeName(fi.absolutePath());
         if (::access(path.constData(), R_OK | W_OK) != 0)
-            return refuse(QStringLiteral("die Datei ist schreibgeschützt oder nicht lesbar"), SQLITE_READONLY,
-                          QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
+            return refuse(TvxError::localText(
+                              "pf_117", QStringLiteral("die Datei ist schreibgeschützt oder nicht lesbar")),
+                          SQLITE_READONLY, QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
         // the rollback journal is created beside the file
         if (::access(dir.constData(), W_OK | X_OK) != 0)
-            return refuse(QStringLiteral("der Ordner %1 ist schreibgeschützt")
-                              .arg(QDir::toNativeSeparators(fi.absolutePath())),
+            return refuse(TvxError::localText("pf_118", QStringLiteral("der Ordner %1 ist schreibgeschützt"),
+                                              {QDir::toNativeSeparators(fi.absolutePath())}),
                           SQLITE_READONLY, QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
     }
 
@@ -772,8 +789,8 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &, const QString
     sqlite3_busy_timeout(h, 5000);
     if (sqlite3_db_readonly(h, "main") == 1) {
         sqlite3_close(h);
-        return refuse(QStringLiteral("die Datei kann nur gelesen werden"), SQLITE_READONLY,
-                      QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
+        return refuse(TvxError::localText("pf_119", QStringLiteral("die Datei kann nur gelesen werden")),
+                      SQLITE_READONLY, QString::fromUtf8(sqlite3_errstr(SQLITE_READONLY)));
     }
     // an empty file is a new one: it is written with the new page size
     const bool neu = !fi.exists() || fi.size() == 0;
@@ -814,9 +831,10 @@ bool SqlCipherDriver::open(const QString &dbName, const QString &, const QString
         const QString msg = QString::fromUtf8(sqlite3_errmsg(h));
         sqlite3_finalize(probe);
         sqlite3_close(h);
-        const QString why = code == SQLITE_NOTADB
-                                ? QStringLiteral("falsches Kennwort, oder die Datei ist keine Datenbank")
-                                : msg;
+        const QString why =
+            code == SQLITE_NOTADB ? TvxError::localText(
+                "pf_120", QStringLiteral("falsches Kennwort, oder die Datei ist keine Datenbank"))
+                                  : msg;
         return refuse(why, code, msg);
     }
     sqlite3_finalize(probe);
@@ -859,7 +877,8 @@ QSqlResult *SqlCipherDriver::createResult() const { return new SqlCipherResult(t
 bool SqlCipherDriver::execSimple(const char *sql, const QString &what)
 {
     if (!m_db) {
-        fail(what, 0, QStringLiteral("Die Datenbank ist nicht geöffnet"), QSqlError::TransactionError);
+        fail(what, 0, TvxError::localText("pf_105", QStringLiteral("Die Datenbank ist nicht geöffnet")),
+             QSqlError::TransactionError);
         return false;
     }
     char *err = nullptr;
@@ -875,12 +894,15 @@ bool SqlCipherDriver::execSimple(const char *sql, const QString &what)
 
 bool SqlCipherDriver::beginTransaction()
 {
-    return execSimple("BEGIN IMMEDIATE", QStringLiteral("Transaktion kann nicht begonnen werden"));
+    return execSimple(
+        "BEGIN IMMEDIATE",
+        TvxError::localText("pf_121", QStringLiteral("Transaktion kann nicht begonnen werden")));
 }
 
 bool SqlCipherDriver::commitTransaction()
 {
-    return execSimple("COMMIT", QStringLiteral("Transaktion kann nicht abgeschlossen werden"));
+    return execSimple("COMMIT", TvxError::localText(
+                                    "pf_122", QStringLiteral("Transaktion kann nicht abgeschlossen werden")));
 }
 
 bool SqlCipherDriver::rollbackTransaction()
@@ -888,22 +910,27 @@ bool SqlCipherDriver::rollbackTransaction()
     // Statements still reading would keep SQLite from undoing; they are done.
     for (SqlCipherResult *r : std::as_const(m_results))
         r->release();
-    return execSimple("ROLLBACK", QStringLiteral("Transaktion kann nicht zurückgesetzt werden"));
+    return execSimple(
+        "ROLLBACK",
+        TvxError::localText("pf_123", QStringLiteral("Transaktion kann nicht zurückgesetzt werden")));
 }
 
 bool SqlCipherDriver::rekey(const QString &newKey)
 {
     if (!m_db) {
-        fail(QStringLiteral("Das Kennwort kann nicht geändert werden"), 0,
-             QStringLiteral("Die Datenbank ist nicht geöffnet"), QSqlError::ConnectionError);
+        fail(TvxError::localText("pf_124", QStringLiteral("Das Kennwort kann nicht geändert werden")), 0,
+             TvxError::localText("pf_105", QStringLiteral("Die Datenbank ist nicht geöffnet")),
+             QSqlError::ConnectionError);
         return false;
     }
     QByteArray key = newKey.toUtf8();
     const int rc = sqlite3_rekey(m_db, key.constData(), int(key.size()));
     key.fill('\0');
     if (rc != SQLITE_OK) {
-        fail(sperrText(QStringLiteral("Das Kennwort kann nicht geändert werden"), rc), rc & 0xFF,
-             QString::fromUtf8(sqlite3_errmsg(m_db)), QSqlError::TransactionError);
+        fail(
+            sperrText(
+                TvxError::localText("pf_124", QStringLiteral("Das Kennwort kann nicht geändert werden")), rc),
+            rc & 0xFF, QString::fromUtf8(sqlite3_errmsg(m_db)), QSqlError::TransactionError);
         return false;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "capture/u_erfassung.h"
 #include "capture/u_rechnungsnummer.h"
 #include "data/u_dm_datenbank.h"
+#include "einvoice/u_erechnung.h"
 #include "output/u_pdfmail.h"
 #include "output/u_ausstellungsausgabe.h"
 #include "output/u_vorschauanzeigen.h"
@@ -318,17 +319,23 @@ private slots:
         umgebung.werte.mailtext = {QStringLiteral("Guten Tag"), QStringLiteral("anbei")};
         QWidget seite;
         seite.resize(1200, 800);
-        auto *e = new TErfassung(&seite, umgebung);
-        TAusstellung a = AusstellungMitRechnungAusgeben();
-        a.emailOrdnerLeeren = [] { EmailOrdnerLeeren(fl_emailpdfs()); };
-        QString betreff, text;
-        QStringList dateien;
-        a.rechnungMailen = [&](int, int, const QString &b, const QStringList &d, const QString &t) {
-            betreff = b;
-            dateien = d;
-            text = t;
+        // the real document into the e-mail folder; the hand-over is recorded
+        struct Ausstellung : TRechnungsausstellung {
+            using TRechnungsausstellung::TRechnungsausstellung;
+            QString betreff, text;
+            QStringList dateien;
+            void rechnungMailen(int, int, const QString &b, const QStringList &d, const QString &t) override
+            {
+                betreff = b;
+                dateien = d;
+                text = t;
+            }
         };
-        e->setRechnungAusgabe([&](QPushButton *k) { btn_rechnungdruckenClick(*e, k, a); });
+        EInvoice::Ausgabe erechnungen;
+        Ausstellung ausstellung(erechnungen);
+        const QString &betreff = ausstellung.betreff, &text = ausstellung.text;
+        const QStringList &dateien = ausstellung.dateien;
+        auto *e = new TErfassung(&seite, umgebung, ausstellung);
         seite.show();
         QVERIFY(QTest::qWaitForWindowExposed(&seite));
         e->PickerAufbauen();

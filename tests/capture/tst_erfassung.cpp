@@ -27,7 +27,8 @@
 #include <QtTest>
 
 // The main window with the capture tab wired as the program wires it, on the
-// shipped test data; the window opens the databases itself.
+// shipped test data, with the master-data windows and issuing recorded; the
+// window opens the databases itself.
 struct Programm {
     TestProgrammordner ordner{TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen};
     Tfrm_strings strings;
@@ -36,6 +37,7 @@ struct Programm {
     std::unique_ptr<Tfrm_kopftext> kopftext;
     TErfassung *e = nullptr;
     TTestumgebung umgebung;
+    TTestausstellung ausstellung;
 
     Programm()
     {
@@ -50,9 +52,7 @@ struct Programm {
         frm_kopftext = kopftext.get();
         umgebung.quelle = &f->einstellungen();
         umgebung.kopftextDialog(frm_kopftext);
-        e = new TErfassung(f->ts_erfassung, umgebung);
-        f->onPickerAufbauen = [this] { e->PickerAufbauen(); };
-        f->onPickerOeffnen = [this] { e->PickerOeffnen(); };
+        e = verdrahten(f.get(), {.umgebung = &umgebung, .ausstellung = &ausstellung});
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         f->activateWindow();
@@ -140,11 +140,9 @@ private slots:
         QCOMPARE(p.e->ed_kundengruppe_re->itemData(0).toInt(), -17);
         QCOMPARE(p.e->qry_artikeln->recordCount(),
                  p.haupt("select count(*) from Artikelstamm where Sichtbar = 1").toInt());
-        // not yet wired, but visibly so
-        for (QPushButton *b : {p.e->btn_rechnungdrucken, p.e->btn_rechnung_mailen, p.e->btn_re_vorschau}) {
-            QVERIFY(!b->isEnabled());
-            QVERIFY(!b->toolTip().isEmpty());
-        }
+        // wired from the start: the buttons wait only for the footer of a capture
+        for (QPushButton *b : {p.e->btn_rechnungdrucken, p.e->btn_rechnung_mailen, p.e->btn_re_vorschau})
+            QVERIFY(b->isEnabledTo(p.e->pnl_fuss_re));
         QCOMPARE(p.e->btn_rechnung_mailen->text(), QStringLiteral("Email "));
         QCOMPARE(p.e->pnl_trenner_re->palette().color(QPalette::Window), QColor(0, 0, 128));
         QCOMPARE(p.e->gr_kunden_re->baseColour(), QColor(205, 226, 247));

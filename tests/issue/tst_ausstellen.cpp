@@ -9,6 +9,7 @@
 #include "capture/u_erfassung.h"
 #include "capture/u_rechnungsnummer.h"
 #include "data/u_dm_datenbank.h"
+#include "einvoice/u_erechnung.h"
 #include "output/u_pdfmail.h"
 #include "output/u_rechnungsbericht.h"
 #include "output/u_vorschau.h"
@@ -30,6 +31,7 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -89,7 +91,8 @@ struct Einhaengen {
 } // namespace
 
 // The main window with the capture tab, the invoice and preview modules, wired
-// as the program wires them, on the shipped test data.
+// as the program wires them (issuing through the test's double where it gives
+// one), on the shipped test data.
 struct Programm {
     TestProgrammordner ordner{TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen};
     Tfrm_strings strings;
@@ -99,8 +102,9 @@ struct Programm {
     std::unique_ptr<Tdm_rechnung_vorschau> vorschau;
     TErfassung *e = nullptr;
     TTestumgebung umgebung;
+    EInvoice::Ausgabe erechnungen;
 
-    Programm()
+    explicit Programm(TAusstellung *ausstellung = nullptr)
     {
         frm_strings = &strings;
         setProgrammordner(ordner.ordner());
@@ -112,12 +116,8 @@ struct Programm {
         rechnungen = std::make_unique<Tdm_rechnungen>(f.get());
         vorschau = std::make_unique<Tdm_rechnung_vorschau>(f.get());
         umgebung.quelle = &f->einstellungen();
-        e = new TErfassung(f->ts_erfassung, umgebung);
-        f->onPickerAufbauen = [this] { e->PickerAufbauen(); };
-        f->onPickerOeffnen = [this] { e->PickerOeffnen(); };
-        const TAusstellung a = AusstellungMitRechnungAusgeben();
-        e->setRechnungAusgabe([this, a](QPushButton *k) { btn_rechnungdruckenClick(*e, k, a); });
-        e->setVorschau([this] { btn_re_vorschauClick(*e); });
+        e = verdrahten(f.get(),
+                       {.umgebung = &umgebung, .ausstellung = ausstellung, .erechnungen = &erechnungen});
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         f->activateWindow();
@@ -323,8 +323,10 @@ private slots:
         d.clear();
         if (vorschau)
             btn_re_vorschauClick(*p.e);
-        else
-            btn_rechnungdruckenClick(*p.e, p.e->btn_rechnungdrucken, AusstellungMitRechnungAusgeben());
+        else {
+            TRechnungsausstellung ausstellung(p.erechnungen);
+            btn_rechnungdruckenClick(*p.e, p.e->btn_rechnungdrucken, ausstellung);
+        }
         QCOMPARE(d.texts(), QStringList{meldung});
         QCOMPARE(p.positionen(), vorher);
         QCOMPARE(p.haupt("select count(*) from ArtikelpositionenVorschau").toInt(), 0);
@@ -342,8 +344,9 @@ private slots:
         QTest::newRow("printer missing") << "drucker" << QString();
         QTest::newRow("article deleted") << "artikel" << txt("ex_5") + QStringLiteral("H200");
         QTest::newRow("customer vanished") << "kunde" << txt("ex_7");
-        // the e-mail branch of the output routine or the mail hand-over is not there yet
-        QTest::newRow("email not connected") << "email" << QString();
+        // the customer's mail cannot be prepared: checked before the commit
+        QTest::newRow("e-mail address invalid")
+            << "adresse" << txt("zu_6").arg(QStringLiteral("keine Adresse"));
         // the document cannot be written or the database not reached: nothing goes out
         QTest::newRow("e-mail folder full") << "voll" << QString();
         QTest::newRow("e-mail folder read-only") << "nurlesen" << QString();
@@ -418,8 +421,12 @@ private slots:
         else if (fall == QLatin1String("kunde"))
             execSql(p.dm.Datenbank_Verbindung.db(),
                     QStringLiteral("delete from Kundenstamm where Firma = 1 and Kunde = 1"));
-        else if (!mail)
+        else if (fall == QLatin1String("adresse")) {
+            execSql(p.dm.Datenbank_Verbindung.db(),
+                    QStringLiteral(
+                        "update Kundenstamm set EMail1 = 'keine Adresse' where Firma = 1 and Kunde = 1"));
             knopf = p.e->btn_rechnung_mailen;
+        }
         d.clear();
         Programm::klick(knopf);
         freigeben = true;
@@ -456,7 +463,8 @@ private slots:
         if (fall == QLatin1String("voll")) {
             // filing an existing invoice on the full disk fails as loudly, and leaves no file
             p.f->ed_pdf_ablage_faktura->setText(p.ordner.pfad(QStringLiteral("EMAILS")));
-            QVERIFY_THROWS_EXCEPTION(TvxError, PdfErzeugen(p.f->einstellungen(), 1, 20120101, 1));
+            QVERIFY_THROWS_EXCEPTION(TvxError,
+                                     PdfErzeugen(p.f->einstellungen(), p.erechnungen, 1, 20120101, 1));
             const QStringList rest =
                 QDir(p.ordner.pfad(QStringLiteral("EMAILS"))).entryList(QDir::Files | QDir::Hidden);
             QVERIFY2(rest.isEmpty(), qPrintable(rest.join(' ')));
@@ -469,50 +477,59 @@ private slots:
     // commit sends nothing out.
     void emailHandOver()
     {
+        // issuing that records its steps and fails where the test says
+        struct Aufnahme : TTestausstellung {
+            QString scheitern = QStringLiteral("mailen");
+            struct {
+                int firma = 0, kunde = 0;
+                QString betreff, text;
+                QStringList dateien;
+            } mail;
+            TAusgabeFolge rechnungAusgeben(const TEinstellungen &einstellungen, int firma, int periode,
+                                           int nr, bool email) override
+            {
+                TTestausstellung::rechnungAusgeben(einstellungen, firma, periode, nr, email);
+                // the document sees the rows of the open transaction
+                ablauf << TestProgrammordner::wert(
+                              dm_datenbank->Datenbank_Verbindung.db(),
+                              QStringLiteral("select count(*) from Artikelpositionen "
+                                             "where Rechnung_nr = %1 and Periode_re = %2")
+                                  .arg(nr)
+                                  .arg(periode))
+                              .toString();
+                TAusgabeFolge f;
+                f.erzeugt = true;
+                f.zustellen = [this, nr] {
+                    // delivery runs with the invoice already committed
+                    ablauf << QStringLiteral("zustellen %1")
+                                  .arg(inTransaction(dm_datenbank->Datenbank_Verbindung.db()));
+                    return QStringList{QStringLiteral("/tmp/RechnungNr_%1.pdf").arg(nr)};
+                };
+                return f;
+            }
+            void mailPruefen(int firma, int kunde) override
+            {
+                TTestausstellung::mailPruefen(firma, kunde);
+                if (scheitern == QLatin1String("pruefen"))
+                    throw TvxError(QStringLiteral("Adresse ungültig"));
+            }
+            void rechnungMailen(int firma, int kunde, const QString &betreff, const QStringList &dateien,
+                                const QString &text) override
+            {
+                TTestausstellung::rechnungMailen(firma, kunde, betreff, dateien, text);
+                mail = {firma, kunde, betreff, text, dateien};
+                if (scheitern == QLatin1String("mailen"))
+                    throw TvxError(QStringLiteral("Mailprogramm nicht erreichbar"));
+            }
+        } a;
+        QStringList &ablauf = a.ablauf;
+        QString &scheitern = a.scheitern;
+        const auto &mail = a.mail;
         ScopedScriptedDialogs d;
-        Programm p;
+        Programm p(&a);
         p.f->ed_subject_re->setText(QStringLiteral("Ihre Rechnung"));
         const int vorher = p.positionen();
         const int nummer = p.naechsteNummer();
-        QStringList ablauf;
-        struct Mail {
-            int firma = 0, kunde = 0;
-            QString betreff, text;
-            QStringList dateien;
-        } mail;
-        QString scheitern = QStringLiteral("mailen");
-        TAusstellung a;
-        a.emailOrdnerLeeren = [&] { ablauf << QStringLiteral("leeren"); };
-        a.rechnungAusgeben = [&](const TEinstellungen &, int firma, int periode, int nr, bool email) {
-            ablauf << QStringLiteral("ausgeben %1 %2 %3 %4").arg(firma).arg(periode).arg(nr).arg(email);
-            // the document sees the rows of the open transaction
-            ablauf << p.haupt(QStringLiteral("select count(*) from Artikelpositionen where Rechnung_nr = %1 "
-                                             "and Periode_re = %2")
-                                  .arg(nr)
-                                  .arg(periode))
-                          .toString();
-            TAusgabeFolge f;
-            f.erzeugt = true;
-            f.zustellen = [&, nr] {
-                // delivery runs with the invoice already committed
-                ablauf << QStringLiteral("zustellen %1").arg(inTransaction(p.dm.Datenbank_Verbindung.db()));
-                return QStringList{QStringLiteral("/tmp/RechnungNr_%1.pdf").arg(nr)};
-            };
-            return f;
-        };
-        a.mailPruefen = [&](int, int) {
-            ablauf << QStringLiteral("pruefen");
-            if (scheitern == QLatin1String("pruefen"))
-                throw TvxError(QStringLiteral("Adresse ungültig"));
-        };
-        a.rechnungMailen = [&](int firma, int kunde, const QString &betreff, const QStringList &dateien,
-                               const QString &text) {
-            ablauf << QStringLiteral("mailen");
-            mail = {firma, kunde, betreff, text, dateien};
-            if (scheitern == QLatin1String("mailen"))
-                throw TvxError(QStringLiteral("Mailprogramm nicht erreichbar"));
-        };
-        p.e->setRechnungAusgabe([&](QPushButton *k) { btn_rechnungdruckenClick(*p.e, k, a); });
 
         // a refused recipient before the commit: rolled back, nothing delivered
         scheitern = QStringLiteral("pruefen");
@@ -528,6 +545,7 @@ private slots:
         ablauf.clear();
         scheitern = QStringLiteral("mailen");
         Programm::klick(p.e->btn_rechnung_mailen);
+        QVERIFY(p.f->lbl_status->text() != txt("ui_7").arg(nummer));
         const QString gemeldet =
             txt("zu_2").arg(QString::number(nummer), QStringLiteral("Mailprogramm nicht erreichbar"))
             + QLatin1Char('\n') + txt("zu_9");
@@ -554,6 +572,8 @@ private slots:
         Programm::klick(p.e->btn_rechnung_mailen);
         QVERIFY2(d.texts().isEmpty(), qPrintable(d.texts().join('|')));
         QCOMPARE(p.positionen(), vorher + 4);
+        // the status line names only the invoice whose mail went out
+        QCOMPARE(p.f->lbl_status->text(), txt("ui_7").arg(nummer + 1));
     }
 
     // The preview: rows exist only while it is shown, under the session id
@@ -632,10 +652,7 @@ private slots:
             p.e->tbl_rechnungerfassen->post();
         execSql(p.dm.Datenbank_Verbindung.db(), anweisung);
         d.clear();
-        TAusstellung ohneDruck; // the rows are the point here, not the job
-        ohneDruck.rechnungAusgeben = [](const TEinstellungen &, int, int, int, bool) {
-            return TAusgabeFolge{true, {}};
-        };
+        TTestausstellung ohneDruck; // the rows are the point here, not the job
         try {
             btn_rechnungdruckenClick(*p.e, p.e->btn_rechnungdrucken, ohneDruck);
         } catch (const EAbort &) {

@@ -26,6 +26,9 @@
 #include "platform/core/errors.h"
 #include "platform/widgets/guarded.h"
 #include "platform/core/safefile.h"
+#include "platform/dataset/filterexpr.h"
+#include "platform/report/report.h"
+#include "platform/sql/sqlutil.h"
 #include "platform/ini/inifile.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -143,6 +146,7 @@ private slots:
     void reports();
     void reportLayoutErrorStopsBeforeLabels();
     void platformErrorsInUserLanguage();
+    void driverAndParseDetailsInUserLanguage();
 
     void landPreselection_data();
     void landPreselection();
@@ -777,4 +781,51 @@ void TstSprache::firstStartDefaults()
 }
 
 QTEST_MAIN(TstSprache)
+// The database driver's own messages and the details of a filter or layout
+// error speak the user's language; a detail is looked up when shown, like the
+// message around it.
+void TstSprache::driverAndParseDetailsInUserLanguage()
+{
+    copyShipped();
+    ScopedScriptedDialogs d;
+    const auto gezeigt = [&d](const std::function<void()> &schritt) {
+        d.clear();
+        guarded(schritt);
+        return d.lastText();
+    };
+    const QString fehlt = m_dir->filePath(QStringLiteral("fehlt.mdb"));
+    const auto oeffnen = [&] { openSqlCipher(QStringLiteral("tvx_sprache"), fehlt, QStringLiteral("x")); };
+    const auto filter = [] { parseFilter(QStringLiteral("Firma = 'abc")); };
+    const auto layout = [] { rpt::Report().loadLayoutJson(R"({"page": 5})", QStringLiteral("r.rtm")); };
+
+    SpracheLaden(1);
+    const QString englisch = gezeigt(oeffnen);
+    QVERIFY2(englisch.startsWith(QStringLiteral("The database %1 cannot be opened: the file does not exist")
+                                     .arg(QDir::toNativeSeparators(fehlt))),
+             qPrintable(englisch));
+    QCOMPARE(gezeigt(filter),
+             QStringLiteral("Invalid filter \"Firma = 'abc\": string without a closing quote at position 9"));
+    QCOMPARE(gezeigt(layout), QStringLiteral("Report layout r.rtm: page: must be an object"));
+    SpracheLaden(3);
+    QCOMPARE(gezeigt(filter),
+             QString::fromUtf8("Filtro no válido \"Firma = 'abc\": cadena sin comilla de cierre en "
+                               "la posición 9"));
+
+    // raised in English, shown after the switch to German: the detail follows
+    SpracheLaden(1);
+    std::optional<TvxError> gefangen;
+    try {
+        filter();
+    } catch (const TvxError &e) {
+        gefangen = e;
+    }
+    QVERIFY(gefangen);
+    SpracheLaden(0);
+    QCOMPARE(gefangen->text(), QString::fromUtf8("Ungültiger Filter \"Firma = 'abc\": Zeichenkette ohne "
+                                                 "schließendes Anführungszeichen an Position 9"));
+    QVERIFY(gezeigt(oeffnen).contains(
+        QString::fromUtf8("kann nicht geöffnet werden: die Datei ist nicht vorhanden")));
+    QSqlDatabase::removeDatabase(QStringLiteral("tvx_sprache"));
+}
+
 #include "tst_sprache.moc"

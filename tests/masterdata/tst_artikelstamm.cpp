@@ -349,7 +349,8 @@ private slots:
         Tfrm_artikelstammdaten *w = f.w.get();
         QWidget seite;
         TTestumgebung umgebung;
-        TErfassung erf(&seite, umgebung);
+        TTestausstellung ausstellung;
+        TErfassung erf(&seite, umgebung, ausstellung);
         seite.resize(1200, 800);
         seite.show();
         QVERIFY(QTest::qWaitForWindowExposed(&seite));

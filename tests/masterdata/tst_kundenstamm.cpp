@@ -465,7 +465,8 @@ private slots:
         Tfrm_kundenstammdaten *w = f.w.get();
         QWidget seite;
         TTestumgebung umgebung;
-        TErfassung erf(&seite, umgebung);
+        TTestausstellung ausstellung;
+        TErfassung erf(&seite, umgebung, ausstellung);
         seite.resize(1200, 800);
         seite.show();
         QVERIFY(QTest::qWaitForWindowExposed(&seite));

@@ -54,10 +54,13 @@ struct Umgebung {
     std::unique_ptr<Tdm_rechnungen> rechnungen;
     ScopedScriptedDialogs dialoge;
     TEinstellungen einstellungen;
+    EInvoice::Ausgabe erechnungen;
     Umgebung()
     {
         frm_strings = &strings;
         setProgrammordner(p.ordner());
+        // the e-invoice has tests of its own: here PDFs stay plain unless a test asks
+        einstellungen.erechnung = false;
         AktuelleFirma = 1;
         SmtpVoranstellen = false;
         rechnungen = std::make_unique<Tdm_rechnungen>();
@@ -85,35 +88,33 @@ struct Umgebung {
     }
 };
 
-// Sets the e-invoice seams and the setting for a scope, and puts them back.
-struct ERechnungNaht {
+// An e-invoice that marks the PDF and writes a token XML, recording each call;
+// sets the setting.
+struct ERechnungNaht : TERechnungen {
     QList<QStringList> aufrufe;                     // pdf or xml file, company, period, number
     std::function<void(const QString &)> verhalten; // throws to fail
     explicit ERechnungNaht(TEinstellungen &einstellungen, bool einbetten = true)
     {
         einstellungen.erechnung = einbetten;
-        ERechnungEinbetten = [this](const TEinstellungen &, const QString &pdf, int f, int p, int n) {
-            aufrufe << QStringList{pdf, QString::number(f), QString::number(p), QString::number(n)};
-            if (verhalten)
-                verhalten(pdf);
-            QFile d(pdf);
-            d.open(QIODevice::Append);
-            d.write("%eingebettet\n");
-        };
-        XRechnungAusgeben = [this](const TEinstellungen &, const QString &xml, int f, int p, int n) {
-            aufrufe << QStringList{xml, QString::number(f), QString::number(p), QString::number(n)};
-            if (verhalten)
-                verhalten(xml);
-            QFile d(xml);
-            d.open(QIODevice::WriteOnly);
-            d.write("<rsm:CrossIndustryInvoice/>");
-            return xml;
-        };
     }
-    ~ERechnungNaht()
+    void einbetten(const TEinstellungen &, const QString &pdf, int f, int p, int n) override
     {
-        ERechnungEinbetten = nullptr;
-        XRechnungAusgeben = nullptr;
+        aufrufe << QStringList{pdf, QString::number(f), QString::number(p), QString::number(n)};
+        if (verhalten)
+            verhalten(pdf);
+        QFile d(pdf);
+        d.open(QIODevice::Append);
+        d.write("%eingebettet\n");
+    }
+    QString xrechnungSchreiben(const TEinstellungen &, const QString &xml, int f, int p, int n) override
+    {
+        aufrufe << QStringList{xml, QString::number(f), QString::number(p), QString::number(n)};
+        if (verhalten)
+            verhalten(xml);
+        QFile d(xml);
+        d.open(QIODevice::WriteOnly);
+        d.write("<rsm:CrossIndustryInvoice/>");
+        return xml;
     }
 };
 
@@ -202,7 +203,7 @@ private slots:
         QVERIFY(alt.open(QIODevice::WriteOnly));
         alt.close();
 
-        RechnungPerMail(u.einstellungen, 1, kPeriode, 3, kunde);
+        RechnungPerMail(u.einstellungen, u.erechnungen, 1, kPeriode, 3, kunde);
         SmtpVoranstellen = false;
 
         QCOMPARE(fl_emailpdfs().dateien(), QStringList{anhang});
@@ -232,11 +233,15 @@ private slots:
         const int protokoll = u.p.wert(QStringLiteral("select count(*) from Protokoll")).toInt();
         {
             Mailaufnahme a(3);
-            QCOMPARE(fehler([&] { RechnungPerMail(u.einstellungen, 1, kPeriode, 3, u.kundeVon(3)); }),
+            QCOMPARE(fehler([&] {
+                         RechnungPerMail(u.einstellungen, u.erechnungen, 1, kPeriode, 3, u.kundeVon(3));
+                     }),
                      txt("zu_5") + QLatin1Char('\n') + txt("zu_7").arg(pdf));
             QVERIFY(a.gelaufen());
             Mail::setBefehl(u.p.pfad(QStringLiteral("gibt-es-nicht")));
-            QCOMPARE(fehler([&] { RechnungPerMail(u.einstellungen, 1, kPeriode, 3, u.kundeVon(3)); }),
+            QCOMPARE(fehler([&] {
+                         RechnungPerMail(u.einstellungen, u.erechnungen, 1, kPeriode, 3, u.kundeVon(3));
+                     }),
                      txt("zu_3").arg(Mail::befehl()) + QLatin1Char('\n') + txt("zu_7").arg(pdf));
         }
         QCOMPARE(u.p.wert(QStringLiteral("select count(*) from Protokoll")).toInt(), protokoll + 2);
@@ -255,7 +260,7 @@ private slots:
             u.dialoge.clear();
             QElapsedTimer uhr;
             uhr.start();
-            RechnungPerMail(u.einstellungen, 1, kPeriode, 3, u.kundeVon(3));
+            RechnungPerMail(u.einstellungen, u.erechnungen, 1, kPeriode, 3, u.kundeVon(3));
             QVERIFY(uhr.elapsed() < 900);
             QTRY_COMPARE_WITH_TIMEOUT(u.dialoge.lastText(), txt("zu_4").arg(QStringLiteral("4")), 5000);
             Mail::setWartezeitMs(2000);
@@ -271,14 +276,14 @@ private slots:
             QCOMPARE(x.text(), txt("ex_2"));
         }
         try {
-            RechnungPerMail(u.einstellungen, 1, kPeriode, 3, 4711);
+            RechnungPerMail(u.einstellungen, u.erechnungen, 1, kPeriode, 3, 4711);
             QFAIL("kein Fehler");
         } catch (const ETestException &x) {
             QCOMPARE(x.text(), txt("ex_1"));
         }
         // a vanished invoice writes nothing to attach
         try {
-            RechnungPerMail(u.einstellungen, 1, kPeriode, 999, u.kundeVon(3));
+            RechnungPerMail(u.einstellungen, u.erechnungen, 1, kPeriode, 999, u.kundeVon(3));
             QFAIL("kein Fehler");
         } catch (const ETestException &x) {
             QCOMPARE(x.text(), txt("ex_2"));
@@ -315,7 +320,7 @@ private slots:
                        {{QStringLiteral("e"), adresse}, {QStringLiteral("k"), kunde}});
         QString text;
         try {
-            RechnungPerMail(u.einstellungen, 1, kPeriode, 3, kunde);
+            RechnungPerMail(u.einstellungen, u.erechnungen, 1, kPeriode, 3, kunde);
         } catch (const TvxError &x) {
             text = x.text();
         }
@@ -333,7 +338,7 @@ private slots:
         Umgebung u;
         const QString ordner = u.p.pfad(QStringLiteral("Rechnungen_PDF"));
         u.einstellungen.pdfAblage = QStringLiteral("\"%1\"").arg(ordner);
-        PdfErzeugen(u.einstellungen, 1, kPeriode, 7);
+        PdfErzeugen(u.einstellungen, u.erechnungen, 1, kPeriode, 7);
         const QString datei = ordner + QStringLiteral("/20120101_RechnungNr_7_w.pdf");
         QVERIFY(QFile::exists(datei));
         const QString name =
@@ -344,13 +349,13 @@ private slots:
         QCOMPARE(u.dialoge.lastText(), txt("sm_46") + QStringLiteral("\"%1\"").arg(ordner) + QLatin1Char('\n')
                                            + txt("ui_8").arg(QDir::toNativeSeparators(datei)));
         // filing again gives the same name
-        PdfErzeugen(u.einstellungen, 1, kPeriode, 7);
+        PdfErzeugen(u.einstellungen, u.erechnungen, 1, kPeriode, 7);
         QCOMPARE(QDir(ordner).entryList(QDir::Files).size(), 1);
 
         // an invoice without rows: no file, and not reported as filed
         u.dialoge.clear();
         try {
-            PdfErzeugen(u.einstellungen, 1, kPeriode, 999);
+            PdfErzeugen(u.einstellungen, u.erechnungen, 1, kPeriode, 999);
             QFAIL("kein Fehler");
         } catch (const ETestException &x) {
             QCOMPARE(x.text(), txt("ex_7"));
@@ -360,7 +365,7 @@ private slots:
 
         u.einstellungen.pdfAblage = u.p.pfad(QStringLiteral("fehlt"));
         try {
-            PdfErzeugen(u.einstellungen, 1, kPeriode, 7);
+            PdfErzeugen(u.einstellungen, u.erechnungen, 1, kPeriode, 7);
             QFAIL("kein Fehler");
         } catch (const ETestException &x) {
             QCOMPARE(x.text(), txt("ex_3"));
@@ -403,17 +408,17 @@ private slots:
 
         QString pdf;
         if (weg == QLatin1String("ablage")) {
-            PdfErzeugen(u.einstellungen, 1, kPeriode, 7);
+            PdfErzeugen(u.einstellungen, naht, 1, kPeriode, 7);
             pdf = ordner + QStringLiteral("/20120101_RechnungNr_7_w.pdf");
             QCOMPARE(u.dialoge.lastText(), txt("sm_46") + ordner + QLatin1Char('\n')
                                                + txt("ui_8").arg(QDir::toNativeSeparators(pdf)));
         } else if (weg == QLatin1String("mail")) {
-            RechnungPerMail(u.einstellungen, 1, kPeriode, 7, u.kundeVon(7));
+            RechnungPerMail(u.einstellungen, naht, 1, kPeriode, 7, u.kundeVon(7));
             pdf = u.p.pfad(QStringLiteral("EMAILS/RechnungNr_7.pdf"));
             QVERIFY(mail.argumente().contains(pdf));
         } else {
             const TAusgabeFolge folge =
-                AusstellungMitRechnungAusgeben().rechnungAusgeben(u.einstellungen, 1, kPeriode, 7, true);
+                TRechnungsausstellung(naht).rechnungAusgeben(u.einstellungen, 1, kPeriode, 7, true);
             QVERIFY(folge.erzeugt);
             pdf = u.p.pfad(QStringLiteral("EMAILS/RechnungNr_7.pdf"));
             // nothing under the final name before the delivery after the commit
@@ -465,7 +470,7 @@ private slots:
         const QString ordner = u.p.pfad(QStringLiteral("Rechnungen_PDF"));
         u.einstellungen.pdfAblage = QStringLiteral("\"%1\"").arg(ordner);
         QWidget seite;
-        auto *ue = new TUebersicht(&seite, u.einstellungen);
+        auto *ue = new TUebersicht(&seite, u.einstellungen, naht);
         seite.resize(1000, 600);
         seite.show();
         QVERIFY(QTest::qWaitForWindowExposed(&seite));
@@ -518,14 +523,6 @@ private slots:
     void echteERechnung()
     {
         Umgebung u;
-        ERechnungVerdrahten();
-        struct Zurueck {
-            ~Zurueck()
-            {
-                ERechnungEinbetten = nullptr;
-                XRechnungAusgeben = nullptr;
-            }
-        } zurueck;
         u.einstellungen.erechnung = true;
         const QString ordner = u.p.pfad(QStringLiteral("Rechnungen_PDF"));
         u.einstellungen.pdfAblage = ordner;
@@ -533,7 +530,7 @@ private slots:
         QCOMPARE(EInvoice::Fehlend(u.einstellungen, 1, kPeriode, 3, EInvoice::Syntax::FacturX),
                  QStringList());
 
-        PdfErzeugen(u.einstellungen, 1, kPeriode, 3);
+        PdfErzeugen(u.einstellungen, u.erechnungen, 1, kPeriode, 3);
         const QString pdf = ordner + QStringLiteral("/20120101_RechnungNr_3_w.pdf");
         QCOMPARE(u.dialoge.texts(), QStringList{txt("sm_46") + ordner + QLatin1Char('\n')
                                                 + txt("ui_8").arg(QDir::toNativeSeparators(pdf))});
@@ -544,7 +541,7 @@ private slots:
         QVERIFY(pdfText(pdf).contains(QLatin1String("Rechnung")));
 
         u.dialoge.clear();
-        XRechnungErzeugen(u.einstellungen, 1, kPeriode, 3);
+        XRechnungErzeugen(u.einstellungen, u.erechnungen, 1, kPeriode, 3);
         const QString xml = ordner + QStringLiteral("/20120101_RechnungNr_3_w.xml");
         QCOMPARE(u.dialoge.texts(), QStringList{txt("eu_4") + QDir::toNativeSeparators(xml)});
         QFile f(xml);
@@ -555,7 +552,7 @@ private slots:
         u.p.ausfuehren(QStringLiteral("update Firmenstamm set UStIdNr_FI = null, Steuernummer_FI = null"));
         QVERIFY(QFile::remove(xml));
         u.dialoge.clear();
-        PdfErzeugen(u.einstellungen, 1, kPeriode, 3);
+        PdfErzeugen(u.einstellungen, u.erechnungen, 1, kPeriode, 3);
         QCOMPARE(u.dialoge.shown.size(), 2);
         QVERIFY2(u.dialoge.shown.first().text.startsWith(txt("ei_1")),
                  qPrintable(u.dialoge.shown.first().text));
@@ -564,7 +561,7 @@ private slots:
         QVERIFY(qpdf.waitForFinished(30000));
         QVERIFY(!qpdf.readAllStandardOutput().contains("factur-x.xml"));
         u.dialoge.clear();
-        XRechnungErzeugen(u.einstellungen, 1, kPeriode, 3);
+        XRechnungErzeugen(u.einstellungen, u.erechnungen, 1, kPeriode, 3);
         QVERIFY(u.dialoge.lastText().startsWith(txt("ei_1")));
         QVERIFY(!QFile::exists(xml));
     }
@@ -682,7 +679,7 @@ private slots:
         auto *legende = new QLineEdit(QStringLiteral("Bezahlt"), &seite);
         legende->setObjectName(QStringLiteral("ed_markergruen"));
         legende->hide();
-        auto *ue = new TUebersicht(&seite, u.einstellungen);
+        auto *ue = new TUebersicht(&seite, u.einstellungen, u.erechnungen);
         seite.resize(1000, 600);
         seite.show();
         QVERIFY(QTest::qWaitForWindowExposed(&seite));
@@ -796,7 +793,7 @@ private slots:
                                       "where a.ID_Artikelpositionen = (select min(ID_Artikelpositionen) from "
                                       "Artikelpositionen where Rechnung_nr = 3)"));
         QWidget seite;
-        auto *ue = new TUebersicht(&seite, u.einstellungen);
+        auto *ue = new TUebersicht(&seite, u.einstellungen, u.erechnungen);
         seite.resize(1000, 600);
         seite.show();
         QVERIFY(QTest::qWaitForWindowExposed(&seite));
@@ -863,8 +860,9 @@ private slots:
         ScopedScriptedDialogs dialoge;
         auto f = std::make_unique<Tfrm_main>();
         AktuelleFirma = 1;
-        auto *ue = new TUebersicht(f->ts_uebersicht, f->einstellungen());
-        f->onUebersichtOeffnen = [ue] { ue->Oeffnen(); };
+        verdrahten(f.get());
+        auto *ue = f->ts_uebersicht->findChild<TUebersicht *>();
+        QVERIFY(ue);
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         // the legend edits are settings: bound at start-up, both ways

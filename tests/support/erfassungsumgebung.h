@@ -3,6 +3,7 @@
 // program's wiring: a settings record of their own, the master-data windows
 // recorded instead of shown, the text dialogs as the test scripts them.
 #include "services/u_einstellungen.h"
+#include "capture/u_ausstellen.h"
 #include "capture/u_erfassung.h"
 
 #include "richtext/u_kopftext.h"
@@ -47,4 +48,24 @@ struct TTestumgebung : TErfassungsumgebung {
             return text;
         };
     }
+};
+
+// Issuing without printer or mail program: every call is recorded in `ablauf`,
+// the document counts as rendered and there is nothing to deliver.
+struct TTestausstellung : TAusstellung {
+    QStringList ablauf;
+    TAusgabeFolge rechnungAusgeben(const TEinstellungen &, int firma, int periode_re, int rechnung_nr,
+                                   bool email) override
+    {
+        ablauf
+            << QStringLiteral("ausgeben %1 %2 %3 %4").arg(firma).arg(periode_re).arg(rechnung_nr).arg(email);
+        return TAusgabeFolge{true, {}};
+    }
+    void emailOrdnerLeeren() override { ablauf << QStringLiteral("leeren"); }
+    void mailPruefen(int, int) override { ablauf << QStringLiteral("pruefen"); }
+    void rechnungMailen(int, int, const QString &, const QStringList &, const QString &) override
+    {
+        ablauf << QStringLiteral("mailen");
+    }
+    void vorschauZeigen(TErfassung &) override { ablauf << QStringLiteral("vorschau"); }
 };
