@@ -24,6 +24,7 @@
 #include "tests/support/erfassungsumgebung.h"
 #include "tests/support/cupstest.h"
 #include "tests/support/mailaufnahme.h"
+#include "tests/support/serverwahl.h"
 #include "tests/support/testprogrammordner.h"
 
 #include <QCheckBox>
@@ -107,6 +108,7 @@ struct Programm {
         QSettings st(FormStorage::organisation(), FormStorage::organisation());
         st.clear();
         st.setValue("Tfrm_main/cb_ersterstart_Checked", "0");
+        serverWahlEintragen(ordner, st);
         st.sync();
         f = std::make_unique<Tfrm_main>();
         rechnungen = std::make_unique<Tdm_rechnungen>(f.get());

@@ -11,6 +11,7 @@
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ini/inifile.h"
+#include "tests/support/serverwahl.h"
 #include "tests/support/testprogrammordner.h"
 
 #include <QCheckBox>
@@ -45,6 +46,7 @@ struct Programm {
         QSettings st(FormStorage::organisation(), FormStorage::organisation());
         st.clear();
         st.setValue("Tfrm_main/cb_ersterstart_Checked", "0");
+        serverWahlEintragen(ordner, st);
         st.sync();
         f = std::make_unique<Tfrm_main>();
         k = new TSqlKonsole(f->pnl_sql);

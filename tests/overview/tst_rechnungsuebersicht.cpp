@@ -243,13 +243,14 @@ QString zufallsAnweisung(QRandomGenerator &r)
             .arg(1 + r.bounded(9))
             .arg(id);
     case 12:
-        return QStringLiteral("insert into Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, "
-                              "Rechnung_nr, Kunde, "
-                              "Name_EKU, Status, Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag) "
-                              "select (select max(ID_Artikelpositionen) from Artikelpositionen) + rowid, "
-                              "Firma, Periode_re, Rechnung_nr, Kunde, Name_EKU, Status, "
-                              "Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag + %1 from "
-                              "Artikelpositionen where %2")
+        return QStringLiteral(
+                   "insert into Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, "
+                   "Rechnung_nr, Kunde, "
+                   "Name_EKU, Status, Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag) "
+                   "select (select max(ID_Artikelpositionen) from Artikelpositionen) + row_number() over (), "
+                   "Firma, Periode_re, Rechnung_nr, Kunde, Name_EKU, Status, "
+                   "Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag + %1 from "
+                   "Artikelpositionen where %2")
             .arg(r.bounded(3))
             .arg(rechnung);
     // customers renamed (also in case only), deleted, added again, moved to another key

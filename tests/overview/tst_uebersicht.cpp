@@ -21,6 +21,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/mail/mail.h"
 #include "tests/support/mailaufnahme.h"
+#include "tests/support/serverwahl.h"
 #include "tests/support/testprogrammordner.h"
 
 #include <QDir>
@@ -577,9 +578,10 @@ private slots:
             "Lieferdatum = '2023-03-01 00:00:00', Rechnungsdatum = '2023-03-02 00:00:00' "
             "where Rechnung_nr = 7"));
         const int quelle = u.zeilen(7);
-        const QString abbild = QStringLiteral("select group_concat(ID_Artikelpositionen || Menge || Status "
-                                              "|| Hinweis || Rechnungsbetrag || Rechnungsdatum) "
-                                              "from Artikelpositionen where Rechnung_nr = 7");
+        const QString abbild =
+            QStringLiteral("select group_concat(ID_Artikelpositionen || ':' || Menge || Status "
+                           "|| Hinweis || Rechnungsbetrag || Rechnungsdatum) "
+                           "from Artikelpositionen where Rechnung_nr = 7");
         const QString vorher = u.p.wert(abbild).toString();
         QVERIFY(quelle > 0);
         const int naechste =
@@ -857,6 +859,7 @@ private slots:
             QSettings st(FormStorage::organisation(), FormStorage::organisation());
             st.clear();
             st.setValue("Tfrm_main/cb_ersterstart_Checked", "0");
+            serverWahlEintragen(ordner, st);
             st.sync();
         }
         Tdm_datenbank dm;
