@@ -175,6 +175,30 @@ QStringList eindeutigeSpalten(const QSqlDatabase &db, const QString &tabelle)
     return spalten;
 }
 
+// A text column's longest value on the server: its type (citext) has no
+// length, the schema's check "length(x) <= n" holds it.
+QHash<QString, int> serverLaengen(const QSqlDatabase &db, const QString &tabelle)
+{
+    static const QRegularExpression grenze(
+        QStringLiteral(R"(^CHECK \(\(?length\(\(?(\w+)\)?(?:::\w+)?\)\s*<=\s*(\d+)\)?\)$)"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT pg_get_constraintdef(c.oid) FROM pg_constraint c "
+                             "JOIN pg_class t ON t.oid = c.conrelid "
+                             "JOIN pg_namespace n ON n.oid = t.relnamespace AND n.nspname = current_schema() "
+                             "WHERE t.relname = ? AND c.contype = 'c'"));
+    q.addBindValue(tabelle.toLower());
+    QHash<QString, int> laengen;
+    if (!q.exec())
+        return laengen;
+    while (q.next()) {
+        const QRegularExpressionMatch m = grenze.match(q.value(0).toString());
+        if (m.hasMatch())
+            laengen.insert(m.captured(1).toLower(), m.captured(2).toInt());
+    }
+    return laengen;
+}
+
 QDateTime parseDateText(const QString &s)
 {
     const QString t = s.trimmed();
@@ -426,7 +450,7 @@ void Dataset::open()
         }
     }
 
-    if (isPostgres(m_db) && n > 0 && rec.field(0).tableName().isEmpty()) {
+    if (server && n > 0) {
         // The server's driver names no table per column: the columns of the
         // one table the statement reads (or the update table) are its own.
         QString tabelle = !m_updateTable.isEmpty() ? m_updateTable : m_table;
@@ -434,11 +458,15 @@ void Dataset::open()
             tabelle = einzigeTabelle(m_sql);
         if (!tabelle.isEmpty()) {
             const QSqlRecord spalten = m_db.record(katalogName(m_db, tabelle));
+            const QHash<QString, int> laengen = serverLaengen(m_db, tabelle);
             for (int i = 0; i < n; ++i) {
                 if (!spalten.contains(rec.fieldName(i)))
                     continue;
                 QSqlField g = rec.field(i);
-                g.setTableName(tabelle);
+                if (g.tableName().isEmpty())
+                    g.setTableName(tabelle);
+                if (g.length() <= 0)
+                    g.setLength(laengen.value(g.name().toLower(), g.length()));
                 rec.replace(i, g);
             }
         }

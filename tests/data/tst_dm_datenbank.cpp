@@ -295,6 +295,8 @@ void tst_dm_datenbank::nurEinModul()
     // the failed second module took nothing away from the first
     QCOMPARE(dm_datenbank, p.dm());
     QVERIFY(p.dm()->Datenbank_Verbindung.Connected());
+    // (on the server a key is only taken inside a write transaction)
+    TransactionGuard tx(p.haupt());
     QCOMPARE(NeueIdPositionen(), 1);
 }
 

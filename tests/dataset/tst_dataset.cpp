@@ -585,7 +585,8 @@ private slots:
             ds.post();
             QFAIL("over-long text was posted");
         } catch (const EDatabaseError &e) {
-            QVERIFY2(e.text().contains(QStringLiteral("Name_KU")) && e.text().contains(QStringLiteral("60")),
+            QVERIFY2(e.text().contains(QStringLiteral("Name_KU"), Qt::CaseInsensitive)
+                         && e.text().contains(QStringLiteral("60")),
                      qPrintable(e.text()));
         }
         QCOMPARE(ds.state(), Dataset::State::Insert);

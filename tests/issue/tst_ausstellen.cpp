@@ -205,7 +205,7 @@ struct Programm {
         return !e->pnl_kopf_re->isEnabled() && e->pnl_details_re->isEnabled() && e->pnl_fuss_re->isEnabled()
                && e->tbl_rechnungerfassen->isOpen();
     }
-    int naechsteNummer() const { return RechnungsnummerErmitteln(1, 20120101); }
+    int naechsteNummer() const { return RechnungsnummerErmitteln(1, 20120101, false); } // a look, no lock
 };
 
 class TestAusstellen : public QObject {

@@ -192,16 +192,18 @@ private slots:
             << "select group_concat(Name_KG) from Kundengruppen where Kundengruppe > 97"
             << "A,B";
         QTest::newRow("syntax error") << "selec * from Protokoll" << true << fehler << "syntax error"
-                                      << "select count(*) > 0 from Protokoll"
+                                      << "select case when count(*) > 0 then 1 else 0 end from Protokoll"
                                       << "1";
-        QTest::newRow("missing table") << "select * from GibtEsNicht" << true << fehler << "no such table"
-                                       << "select 1"
-                                       << "1";
-        QTest::newRow("constraint")
-            << "insert into Protokoll (Aufzeichnung) values (substr(hex(zeroblob(200)), 1, 300))" << false
-            << fehler << "Protokoll.Aufzeichnung"
-            << "select count(*) from Protokoll where length(Aufzeichnung) > 255"
-            << "0";
+        // the driver's own words (the server's: "relation … does not exist")
+        QTest::newRow("missing table")
+            << "select * from GibtEsNicht" << true << fehler
+            << (TestProgrammordner::aufServer() ? "does not exist" : "no such table") << "select 1"
+            << "1";
+        QTest::newRow("constraint") << "insert into Protokoll (Aufzeichnung) values ('" + QString(300, 'x')
+                                           + "')"
+                                    << false << fehler << "Protokoll.Aufzeichnung"
+                                    << "select count(*) from Protokoll where length(Aufzeichnung) > 255"
+                                    << "0";
         QTest::newRow("empty text") << "  " << true << fehler << ""
                                     << "select 1"
                                     << "1";

@@ -39,11 +39,11 @@ struct Ergebnis {
     QStringList zeilen;     // every column, by name
 };
 
-Ergebnis lesen(const QSqlDatabase &db, const char *sql, int firma, const QDate &ab)
+Ergebnis lesen(const QSqlDatabase &db, const QString &sql, int firma, const QDate &ab)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QString::fromLatin1(sql)))
+    if (!q.prepare(sql))
         throw std::runtime_error(q.lastError().text().toStdString());
     q.bindValue(QStringLiteral(":pfirma"), firma);
     q.bindValue(QStringLiteral(":pdatum"), ab);
@@ -82,13 +82,12 @@ void vergleichen(const QSqlDatabase &db, const QList<int> &firmen, const QList<Q
 {
     for (int firma : firmen)
         for (const QDate &ab : daten) {
-            const Ergebnis soll = lesen(db, SQL_qry_rechnungen_uebersicht, firma, ab);
-            for (const char *sql : {Datenbank::SQL_Uebersicht, Datenbank::SQL_UebersichtAlle}) {
-                const Ergebnis ist = lesen(db, sql, firma, ab);
-                const QString wo =
-                    QStringLiteral("Firma %1 ab %2%3")
-                        .arg(firma)
-                        .arg(ab.toString(Qt::ISODate), sql == Datenbank::SQL_Uebersicht ? "" : " (alle)");
+            const Ergebnis soll = lesen(db, QString::fromLatin1(SQL_qry_rechnungen_uebersicht), firma, ab);
+            for (bool alle : {false, true}) {
+                const Ergebnis ist = lesen(db, Datenbank::UebersichtSql(db, alle), firma, ab);
+                const QString wo = QStringLiteral("Firma %1 ab %2%3")
+                                       .arg(firma)
+                                       .arg(ab.toString(Qt::ISODate), alle ? " (alle)" : "");
                 QVERIFY2(ist.schluessel == soll.schluessel, qPrintable(wo));
                 QStringList a = soll.zeilen, b = ist.zeilen;
                 std::sort(a.begin(), a.end());
@@ -426,6 +425,8 @@ private slots:
     // The triggers find a line through the index, not by scanning the summary.
     void zeilenUeberIndex()
     {
+        if (TestProgrammordner::aufServer())
+            QSKIP("the file's query plans; the server chooses its own");
         TestProgrammordner p(TestProgrammordner::Daten::Leer);
         QSqlQuery q(p.haupt());
         QVERIFY(
