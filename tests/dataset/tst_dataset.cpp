@@ -1118,7 +1118,8 @@ private slots:
         QCOMPARE(ds.recNo(), 1);
         QCOMPARE(ds.state(), Dataset::State::Edit);
         QCOMPARE(grid.currentIndex().row(), 0);
-        QVERIFY2(dialogs.lastText().contains(QStringLiteral("Name_KU")), qPrintable(dialogs.lastText()));
+        QVERIFY2(dialogs.lastText().contains(QStringLiteral("Name_KU"), Qt::CaseInsensitive),
+                 qPrintable(dialogs.lastText()));
     }
 
     void lineEditBinding()

@@ -355,6 +355,8 @@ private slots:
     {
         QFETCH(QString, fall);
         QFETCH(QString, fehler);
+        if (fall == QLatin1String("gesperrt") && TestProgrammordner::aufServer())
+            QSKIP("the file's lock; the server's writers wait for each other's numbering lock");
         ScopedScriptedDialogs d;
         Programm p;
         const int vorher = p.positionen();
@@ -585,7 +587,7 @@ private slots:
                              QStringLiteral(
                                  "select group_concat(Position_X || ':' || Artikel || ':' || Status || ':' "
                                  "|| Rechnung_nr, ',') from (select * from ArtikelpositionenVorschau "
-                                 "where BenutzerSession = '%1' order by Position_X)")
+                                 "where BenutzerSession = '%1' order by Position_X) v")
                                  .arg(SessionKennung))
                             .toString();
         };

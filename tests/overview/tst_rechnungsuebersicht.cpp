@@ -242,29 +242,31 @@ QString zufallsAnweisung(QRandomGenerator &r)
             .arg(1 + r.bounded(9))
             .arg(id);
     case 12:
-        return QStringLiteral(
-                   "insert into Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, "
-                   "Rechnung_nr, Kunde, "
-                   "Name_EKU, Status, Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag) "
-                   "select (select max(ID_Artikelpositionen) from Artikelpositionen) + row_number() over (), "
-                   "Firma, Periode_re, Rechnung_nr, Kunde, Name_EKU, Status, "
-                   "Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag + %1 from "
-                   "Artikelpositionen where %2")
+        return QStringLiteral("insert into Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, "
+                              "Rechnung_nr, Kunde, "
+                              "Name_EKU, Status, Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag) "
+                              "select (select max(ID_Artikelpositionen) from Artikelpositionen) + %3, "
+                              "Firma, Periode_re, Rechnung_nr, Kunde, Name_EKU, Status, "
+                              "Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag + %1 from "
+                              "Artikelpositionen where %2")
             .arg(r.bounded(3))
-            .arg(rechnung);
+            .arg(rechnung)
+            .arg(QLatin1String(TestProgrammordner::aufServer() ? "row_number() over ()" : "rowid"));
     // customers renamed (also in case only), deleted, added again, moved to another key
     case 13:
         return QStringLiteral("update Kundenstamm set Name_KU = upper(Name_KU) where %1").arg(kunde);
     case 14:
         return QStringLiteral("delete from Kundenstamm where %1").arg(kunde);
     case 15:
-        return QStringLiteral(
-                   "insert or ignore into Kundenstamm (Firma, Kunde, Name_KU) values (%1, %2, 'neu %3')")
+        // "or ignore", written so that the server takes it too
+        return QStringLiteral("insert into Kundenstamm (Firma, Kunde, Name_KU) select %1, %2, 'neu %3' "
+                              "where not exists (select 1 from Kundenstamm where Firma = %1 and Kunde = %2)")
             .arg(firma)
             .arg(1 + r.bounded(12))
             .arg(r.bounded(3));
     case 16:
-        return QStringLiteral("update or ignore Kundenstamm set Kunde = %1 where %2")
+        return QStringLiteral("update Kundenstamm set Kunde = %1 where %2 and not exists (select 1 from "
+                              "Kundenstamm b where b.Firma = Kundenstamm.Firma and b.Kunde = %1)")
             .arg(1 + r.bounded(14))
             .arg(kunde);
     case 17:
@@ -314,10 +316,10 @@ private slots:
         vergleichen(p.haupt(), firmen, daten, &gesehen);
         QVERIFY(gesehen > 150);
         // lines that differ in Hinweis show more than once: the case is covered
-        QVERIFY(
-            zahl(p.haupt(), QStringLiteral("select count(*) from (select 1 from Rechnungsuebersicht "
-                                           "group by Firma, Periode_re, Rechnung_nr having count(*) > 1)"))
-            > 3);
+        QVERIFY(zahl(p.haupt(),
+                     QStringLiteral("select count(*) from (select 1 from Rechnungsuebersicht "
+                                    "group by Firma, Periode_re, Rechnung_nr having count(*) > 1) mehrfach"))
+                > 3);
 
         QRandomGenerator r(7);
         for (int runde = 0; runde < 25; ++runde) {
@@ -338,6 +340,8 @@ private slots:
     // was missing, is brought up to date on opening, in one transaction.
     void alteDateiWirdNachgezogen()
     {
+        if (TestProgrammordner::aufServer())
+            QSKIP("an older file's upgrade; the server's schema is made complete");
         TestProgrammordner p(TestProgrammordner::Daten::Leer);
         erzeugen(p.haupt(), 3);
         p.ausfuehren(QStringLiteral("drop trigger Rechnungsuebersicht_Aendern"));

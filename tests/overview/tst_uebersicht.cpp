@@ -645,10 +645,19 @@ private slots:
         QVERIFY(btn_stornoClick(1, kPeriode, 999));
         QCOMPARE(u.dialoge.lastText(), txt("ex_7"));
         // a failing second row: the first is rolled back, message and log
-        u.p.ausfuehren(QStringLiteral(
-            "create trigger kaputt before insert on Artikelpositionen when "
-            "(select count(*) from Artikelpositionen where Status = 52 and Hinweis like 'Storno%7') >= 1 "
-            "and NEW.Status = 52 begin select raise(abort, 'Platte voll'); end"));
+        if (TestProgrammordner::aufServer())
+            u.p.ausfuehren(QStringLiteral(
+                "create function kaputt() returns trigger language plpgsql as $$ begin "
+                "if NEW.Status = 52 and (select count(*) from Artikelpositionen where Status = 52 and "
+                "Hinweis like 'Storno%7') >= 1 then raise exception 'Platte voll'; end if; return NEW; end "
+                "$$; "
+                "create trigger kaputt before insert on Artikelpositionen for each row execute function "
+                "kaputt()"));
+        else
+            u.p.ausfuehren(QStringLiteral(
+                "create trigger kaputt before insert on Artikelpositionen when "
+                "(select count(*) from Artikelpositionen where Status = 52 and Hinweis like 'Storno%7') >= 1 "
+                "and NEW.Status = 52 begin select raise(abort, 'Platte voll'); end"));
         u.p.ausfuehren(QStringLiteral("update Artikelpositionen set Hinweis = 'x' where Status = 52"));
         u.dialoge.answers << true;
         QVERIFY(btn_stornoClick(1, kPeriode, 7));

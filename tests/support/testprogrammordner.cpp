@@ -216,5 +216,11 @@ QVariant TestProgrammordner::wert(const QString &sql, const QVariantMap &params)
 
 int TestProgrammordner::ausfuehren(const QString &sql, const QVariantMap &params) const
 {
+    if (m_server && params.isEmpty()) {
+        // the server prepares no DDL
+        QSqlQuery q(haupt());
+        execQuery(q, sql);
+        return q.numRowsAffected();
+    }
     return execSql(haupt(), sql, params);
 }
