@@ -274,7 +274,8 @@ bool KennwortAendern(QWidget *parent, bool schluesselbund)
         return schluesselbund;
     }
     // the connection strings carry the password for a later reopening
-    dm_datenbank->Datenbank_Verbindung.ConnectionString = HauptVerbindungstext(Programmordner());
+    if (!dm_datenbank->Datenbank_Verbindung.IstServer())
+        dm_datenbank->Datenbank_Verbindung.ConnectionString = HauptVerbindungstext(Programmordner());
     dm_datenbank->Datenbank_Verbindung_Lokal.ConnectionString = LokalVerbindungstext(Programmordner());
     bool behalten = d.cb_schluesselbund->isChecked();
     QString fehler;

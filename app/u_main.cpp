@@ -848,6 +848,37 @@ void Tfrm_main::ErsterStartVorgaben(int sprache)
     });
 }
 
+// With the books on a server the capture file stays this workstation's own and
+// keeps its password: the shipped one, or the user's own from the time the
+// books were in the local file (asked, or taken from the key store, as the
+// main file's is in file mode). The server's password protects only the
+// server. A missing capture file is created empty, on the shipped password,
+// which the settings tab can change.
+static void LokaleDateiBeiServerOeffnen(QWidget *parent, bool schluesselbund)
+{
+    TDatenbankVerbindung &lokal = dm_datenbank->Datenbank_Verbindung_Lokal;
+    const QString datei = Programmordner() + Datenbank::LokalDatei;
+    if (!QFileInfo::exists(datei))
+        Datenbank::DateiAnlegen(datei, Datenbank::Passwort, Datenbank::LokalSchemaSql(), {}, Clock::today());
+    auto oeffnen = [&](const QString &kennwort) {
+        Kennwort::setAktuell(kennwort);
+        lokal.ConnectionString = LokalVerbindungstext(Programmordner());
+        try {
+            lokal.Open();
+            return true;
+        } catch (const EDatabaseError &) {
+            return false;
+        }
+    };
+    if (oeffnen(Datenbank::Passwort))
+        return;
+    if (!KennwortFuerStart(true, schluesselbund, parent, oeffnen)) {
+        Kennwort::setAktuell(Datenbank::Passwort);
+        lokal.ConnectionString.clear();
+        throw EAbort(); // cancelled or three wrong: the start-up's own message follows
+    }
+}
+
 void Tfrm_main::FormShow()
 {
     // an empty PDF folder means the program's own
@@ -962,8 +993,13 @@ void Tfrm_main::FormShow()
         }
     }
     try {
-        dm_datenbank->Datenbank_Verbindung_Lokal.ConnectionString = LokalVerbindungstext(Programmordner());
-        dm_datenbank->Datenbank_Verbindung_Lokal.Open();
+        if (wahl.istServer()) {
+            LokaleDateiBeiServerOeffnen(this, cb_schluesselbund->isChecked());
+        } else {
+            dm_datenbank->Datenbank_Verbindung_Lokal.ConnectionString =
+                LokalVerbindungstext(Programmordner());
+            dm_datenbank->Datenbank_Verbindung_Lokal.Open();
+        }
     } catch (...) {
         m_startupFailed = true;
         Dialogs::instance().message(txt("sm_8"));

@@ -93,3 +93,15 @@ function(tvx_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=de_DE.UTF-8;LC_MESSAGES=C;TVX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TVX_BINARY_DIR=${PROJECT_BINARY_DIR}"
     TIMEOUT 600)
 endfunction()
+
+# The test registered once more as NAME_server: the same executable with the
+# main database of its fixtures on the PostgreSQL test server.
+function(tvx_test_server name)
+  get_test_property(${name} ENVIRONMENT env)
+  add_test(NAME ${name}_server
+           COMMAND sh ${PROJECT_SOURCE_DIR}/tests/support/aufdemserver.sh $<TARGET_FILE:${name}>)
+  set_tests_properties(${name}_server PROPERTIES
+    ENVIRONMENT "${env};TVX_HAUPT_SERVER=1"
+    SKIP_RETURN_CODE 77
+    TIMEOUT 600)
+endfunction()

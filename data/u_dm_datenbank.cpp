@@ -164,6 +164,8 @@ void TDatenbankVerbindung::OpenServer(const PgZugang &zugang, const QString &pas
     Close();
     treiberWaehlen(m_name, m_eigen, true);
     openPostgres(m_name, zugang, passwort);
+    // a file's string left from before would make Open() open the file instead
+    ConnectionString.clear();
     m_server = true;
     m_zugang = zugang;
     m_kennwort = passwort;
@@ -171,6 +173,13 @@ void TDatenbankVerbindung::OpenServer(const PgZugang &zugang, const QString &pas
 
 void TDatenbankVerbindung::Open()
 {
+    if (m_server && ConnectionString.isEmpty()) {
+        // opened on a server before: opened there again, as a file would be
+        const PgZugang zugang = m_zugang;
+        const QString kennwort = m_kennwort;
+        OpenServer(zugang, kennwort);
+        return;
+    }
     Close();
     m_server = false;
     m_kennwort.fill(QLatin1Char(' '));

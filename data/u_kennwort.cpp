@@ -60,6 +60,13 @@ void aendern(TDatenbankVerbindung &haupt, TDatenbankVerbindung &lokal, const QSt
     if (neu.size() < Mindestlaenge)
         throw EDatabaseError(QStringLiteral("Das Kennwort ist zu kurz."));
     const QString alt = aktuell();
+    // books on a server: its password is the server's business; the
+    // workstation's password protects the capture file alone
+    if (haupt.IstServer()) {
+        umschluesseln(lokal, neu);
+        setAktuell(neu);
+        return;
+    }
     umschluesseln(haupt, neu);
     try {
         umschluesseln(lokal, neu);

@@ -20,7 +20,8 @@ bool passt(const QString &datei, const QString &kennwort);
 
 // Gives both open files the new password, the main file first. Each file
 // re-keys in one transaction; when the capture file fails, the main file gets
-// its old password back, so both always share one. Throws EDatabaseError.
+// its old password back, so both always share one. With the main database on
+// a server only the capture file is re-keyed. Throws EDatabaseError.
 void aendern(TDatenbankVerbindung &haupt, TDatenbankVerbindung &lokal, const QString &neu);
 
 // Overwrites the characters of a text that held a password and empties it.

@@ -9,6 +9,7 @@
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"
+#include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
 
 #include <sqlcipher/sqlite3.h>
@@ -41,6 +42,8 @@ struct WarteZeiger {
 // with a result). Throws the driver's error when the text does not prepare.
 bool liefertErgebnis(const QSqlDatabase &db, const QString &sql)
 {
+    if (isPostgres(db))
+        return pgLiefertZeilen(db, sql);
     QSqlQuery q(db);
     if (!q.prepare(sql))
         throw EDatabaseError(sqlErrorText(q.lastError()), q.lastError().nativeErrorCode());

@@ -85,6 +85,8 @@ stop_cups() {
 }
 PGDIR=
 start_postgres() {
+  # the set-up promises a server: the "_server" runs of the tests fail instead of skipping
+  export TVX_PG_REQUIRED=1
   PGDIR="$(mktemp -d /tmp/tvx-postgres.XXXXXX)"
   bash "$ROOT/tools/start-postgres.sh" "$PGDIR" "${TVX_PG_TESTPORT:-55432}"
   # the server tests run (never skip) when these are set

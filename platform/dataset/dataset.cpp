@@ -123,7 +123,7 @@ QString skeleton(const QString &sql)
 // "select ..." → "select rowid AS tvx_rowid__, ..." when the statement is a
 // plain select; empty otherwise. Whether the result really comes from one
 // table is checked on the result's columns afterwards.
-QString withRowid(const QString &sql)
+QString withRowid(const QString &sql, const QString &spalte = QStringLiteral("rowid"))
 {
     const QString sk = skeleton(sql);
     if (!sk.startsWith(QLatin1String("select ")) || sk.startsWith(QLatin1String("select distinct"))
@@ -133,8 +133,70 @@ QString withRowid(const QString &sql)
     int i = 0;
     while (i < sql.size() && sql[i].isSpace())
         ++i;
-    return sql.left(i + 6) + QStringLiteral(" rowid AS ") + kRowidColumn + QStringLiteral(",")
-           + sql.mid(i + 6);
+    return sql.left(i + 6) + QLatin1Char(' ') + spalte + QStringLiteral(" AS ") + kRowidColumn
+           + QStringLiteral(",") + sql.mid(i + 6);
+}
+
+// The one table a plain select on the server reads, or empty (joins, several
+// tables, anything else).
+QString einzigeTabelle(const QString &sql)
+{
+    static const QRegularExpression eineTabelle(
+        QStringLiteral(R"(^\s*select\s.*?\sfrom\s+(\w+)\s*(?:(?:where|order|group)\b.*)?$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = eineTabelle.match(sql);
+    if (!m.hasMatch() || sql.contains(QLatin1String(" join "), Qt::CaseInsensitive))
+        return {};
+    return m.captured(1);
+}
+
+// The columns of a server table's first unique index (in index order), or
+// none. They stand in for the rowid the file has.
+QStringList eindeutigeSpalten(const QSqlDatabase &db, const QString &tabelle)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT a.attname FROM pg_index i "
+        "JOIN pg_class c ON c.oid = i.indrelid "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace AND n.nspname = current_schema() "
+        "JOIN LATERAL unnest(i.indkey) WITH ORDINALITY AS k(nr, pos) ON true "
+        "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = k.nr "
+        "WHERE c.relname = ? AND i.indisunique AND i.indpred IS NULL AND i.indexprs IS NULL "
+        "AND i.indexrelid = (SELECT min(j.indexrelid) FROM pg_index j WHERE j.indrelid = c.oid "
+        "AND j.indisunique AND j.indpred IS NULL AND j.indexprs IS NULL) "
+        "ORDER BY k.pos"));
+    q.addBindValue(tabelle.toLower());
+    QStringList spalten;
+    if (!q.exec())
+        return {};
+    while (q.next())
+        spalten << q.value(0).toString();
+    return spalten;
+}
+
+// A text column's longest value on the server: its type (citext) has no
+// length, the schema's check "length(x) <= n" holds it.
+QHash<QString, int> serverLaengen(const QSqlDatabase &db, const QString &tabelle)
+{
+    static const QRegularExpression grenze(
+        QStringLiteral(R"(^CHECK \(\(?length\(\(?(\w+)\)?(?:::\w+)?\)\s*<=\s*(\d+)\)?\)$)"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT pg_get_constraintdef(c.oid) FROM pg_constraint c "
+                             "JOIN pg_class t ON t.oid = c.conrelid "
+                             "JOIN pg_namespace n ON n.oid = t.relnamespace AND n.nspname = current_schema() "
+                             "WHERE t.relname = ? AND c.contype = 'c'"));
+    q.addBindValue(tabelle.toLower());
+    QHash<QString, int> laengen;
+    if (!q.exec())
+        return laengen;
+    while (q.next()) {
+        const QRegularExpressionMatch m = grenze.match(q.value(0).toString());
+        if (m.hasMatch())
+            laengen.insert(m.captured(1).toLower(), m.captured(2).toInt());
+    }
+    return laengen;
 }
 
 QDateTime parseDateText(const QString &s)
@@ -313,16 +375,26 @@ void Dataset::open()
     // rows read on demand are read-only: no hidden rowid to write back through
     const bool ownKeys = !m_keyFields.isEmpty() || m_fetchFirst > 0;
     QString plain = m_table.isEmpty() ? m_sql : QStringLiteral("SELECT * FROM ") + quoteIdent(m_db, m_table);
+    // A failed statement spoils a server's open transaction: the hidden row
+    // address is only asked for where the statement surely reads one table.
+    const bool server = isPostgres(m_db);
+    const QString serverTabelle =
+        server && !ownKeys ? (m_table.isEmpty() ? einzigeTabelle(m_sql) : m_table) : QString();
+    const QString zeile = server ? QStringLiteral("ctid") : QStringLiteral("rowid");
     QString tryRowid;
-    if (!ownKeys)
-        tryRowid = m_table.isEmpty() ? withRowid(m_sql)
-                                     : QStringLiteral("SELECT rowid AS ") + kRowidColumn
-                                           + QStringLiteral(", * FROM ") + quoteIdent(m_db, m_table);
+    if (!ownKeys && (!server || !serverTabelle.isEmpty()))
+        tryRowid = m_table.isEmpty()
+                       ? withRowid(m_sql, zeile)
+                       : QStringLiteral("SELECT ") + zeile + QStringLiteral(" AS ") + kRowidColumn
+                             + QStringLiteral(", * FROM ") + quoteIdent(m_db, m_table);
 
-    auto run = [this](const QString &sql, QSqlQuery &q) {
+    auto run = [this, server](const QString &sql, QSqlQuery &q) {
         QStringList names;
         const QString positional = positionalSql(sql, names);
-        q.setForwardOnly(true);
+        // The server's driver streams a forward-only result row by row, and the
+        // next statement on the connection discards what is still unread: a
+        // result read on demand must arrive whole.
+        q.setForwardOnly(!server);
         QVariantList binds;
         for (const QString &n : std::as_const(names))
             binds << m_params.value(n);
@@ -340,6 +412,10 @@ void Dataset::open()
             bool single = !source.isEmpty() && rec.fieldName(0) == kRowidColumn;
             for (int i = 1; single && i < rec.count(); ++i)
                 single = rec.field(i).tableName().compare(source, Qt::CaseInsensitive) == 0;
+            if (server) {
+                single = rec.count() > 0 && rec.fieldName(0) == kRowidColumn;
+                source = serverTabelle;
+            }
             hasRowid = single;
         } catch (const EDatabaseError &) {
             hasRowid = false;
@@ -374,29 +450,34 @@ void Dataset::open()
         }
     }
 
-    if (isPostgres(m_db) && n > 0 && rec.field(0).tableName().isEmpty()) {
+    if (server && n > 0) {
         // The server's driver names no table per column: the columns of the
         // one table the statement reads (or the update table) are its own.
-        static const QRegularExpression eineTabelle(
-            QStringLiteral(R"(^\s*select\s.*?\sfrom\s+(\w+)\s*(?:(?:where|order|group)\b.*)?$)"),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
         QString tabelle = !m_updateTable.isEmpty() ? m_updateTable : m_table;
-        if (tabelle.isEmpty()) {
-            const QRegularExpressionMatch m = eineTabelle.match(m_sql);
-            if (m.hasMatch() && !m_sql.contains(QLatin1String(" join "), Qt::CaseInsensitive))
-                tabelle = m.captured(1);
-        }
+        if (tabelle.isEmpty())
+            tabelle = einzigeTabelle(m_sql);
         if (!tabelle.isEmpty()) {
             const QSqlRecord spalten = m_db.record(katalogName(m_db, tabelle));
+            const QHash<QString, int> laengen = serverLaengen(m_db, tabelle);
             for (int i = 0; i < n; ++i) {
                 if (!spalten.contains(rec.fieldName(i)))
                     continue;
                 QSqlField g = rec.field(i);
-                g.setTableName(tabelle);
+                if (g.tableName().isEmpty())
+                    g.setTableName(tabelle);
+                if (g.length() <= 0)
+                    g.setLength(laengen.value(g.name().toLower(), g.length()));
                 rec.replace(i, g);
             }
         }
     }
+    // the unique index's columns, when the result holds them all
+    QStringList serverKeys = hasRowid && server ? eindeutigeSpalten(m_db, serverTabelle) : QStringList();
+    for (const QString &k : std::as_const(serverKeys))
+        if (!rec.contains(k)) {
+            serverKeys.clear();
+            break;
+        }
     if (source.isEmpty() && !m_table.isEmpty())
         source = m_table;
     if (source.isEmpty() && n > 0) {
@@ -412,6 +493,7 @@ void Dataset::open()
     for (int i = n - 1; i >= 0; --i) // the first of equal names wins
         m_fieldByName.insert(foldName(rec.fieldName(i)), i);
     m_hasRowid = hasRowid;
+    m_serverKeys = serverKeys;
     m_sourceTable = source;
     m_rows = std::move(rows);
     if (mehr) {
@@ -488,6 +570,7 @@ void Dataset::close()
     m_record.clear();
     m_fieldByName.clear();
     m_hasRowid = false;
+    m_serverKeys.clear();
     m_sourceTable.clear();
     emit resetDone();
     emit stateChanged(m_state);
@@ -498,9 +581,9 @@ bool Dataset::canModify() const
 {
     if (!isOpen() || targetTable().isEmpty())
         return false;
-    if (m_keyFields.isEmpty())
+    if (keys().isEmpty())
         return m_hasRowid;
-    for (const QString &k : m_keyFields)
+    for (const QString &k : keys())
         if (fieldIndex(k) < 0)
             return false;
     return true;
@@ -941,12 +1024,12 @@ static QString gleichWie(const QSqlDatabase &db)
 
 QString Dataset::keyWhere(const QVector<QVariant> &original, QVariantList &binds) const
 {
-    if (m_keyFields.isEmpty()) {
+    if (keys().isEmpty()) {
         binds << original.at(fieldCount());
-        return QStringLiteral("rowid = ?");
+        return isPostgres(m_db) ? QStringLiteral("ctid = ?") : QStringLiteral("rowid = ?");
     }
     QStringList parts;
-    for (const QString &k : m_keyFields) {
+    for (const QString &k : keys()) {
         const int i = fieldIndex(k);
         parts << quoteIdent(m_db, m_record.fieldName(i)) + gleichWie(m_db);
         binds << original.at(i);
@@ -979,12 +1062,15 @@ void Dataset::writeInsert()
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(quoteIdent(m_db, table), cols.join(QStringLiteral(", ")),
                                        marks.join(QStringLiteral(", ")));
+    const bool zeileLesen = m_hasRowid && isPostgres(m_db);
     QSqlQuery q(m_db);
-    execOrThrow(q, sql, binds);
+    execOrThrow(q, zeileLesen ? sql + QStringLiteral(" RETURNING ctid") : sql, binds);
     Row &row = m_rows[m_insertRow];
     for (int i = 0; i < fieldCount(); ++i)
         row.values[i] = m_buffer[i];
-    if (m_hasRowid)
+    if (zeileLesen)
+        row.values[fieldCount()] = q.next() ? q.value(0) : QVariant();
+    else if (m_hasRowid)
         row.values[fieldCount()] = q.lastInsertId();
 }
 
@@ -1027,11 +1113,15 @@ void Dataset::writeUpdate()
                                  {QString::number(found)});
         q = QSqlQuery(m_db);
     }
+    // a server row written through its address moves: the new one is read back
+    const bool zeileLesen = m_hasRowid && keys().isEmpty() && isPostgres(m_db);
     execOrThrow(q,
-                QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND %4")
+                QStringLiteral("UPDATE %1 SET %2 WHERE %3 AND %4%5")
                     .arg(quoteIdent(m_db, table), sets.join(QStringLiteral(", ")), where,
-                         wieGelesen.join(QStringLiteral(" AND "))),
+                         wieGelesen.join(QStringLiteral(" AND ")),
+                         zeileLesen ? QStringLiteral(" RETURNING ctid") : QString()),
                 binds + keyBinds + gelesen);
+    const QVariant neueZeile = zeileLesen && q.next() ? q.value(0) : QVariant();
     if (q.numRowsAffected() == 0) {
         // still there under its keys: then one of the edited columns changed
         QSqlQuery da(m_db);
@@ -1046,6 +1136,8 @@ void Dataset::writeUpdate()
     Row &row = m_rows[rowIndex];
     for (int i = 0; i < fieldCount(); ++i)
         row.values[i] = m_buffer[i];
+    if (zeileLesen)
+        row.values[fieldCount()] = neueZeile;
 }
 
 void Dataset::writeDelete(int rowIndex)

@@ -79,7 +79,10 @@ private:
 // deleteRow) goes through key columns: those named with setKeyFields(), or by
 // default SQLite's rowid, which is selected hidden when the rows come from one
 // table (a table dataset, or a plain single-table select such as
-// "select * from Protokoll where 1= 2"). A dataset without keys is read-only.
+// "select * from Protokoll where 1= 2"). A server has no rowid: there the
+// columns of the table's unique index are the keys, and a table without one
+// is written through the row's ctid, read back after each write. A dataset
+// without keys is read-only.
 //
 // Scrolling, appending, sorting, filtering and closing first settle a pending
 // edit the way data-aware forms expect: a modified row is posted (which may
@@ -285,6 +288,7 @@ private:
     void rereadRow(int rowIndex);
     QString targetTable() const;
     QString keyWhere(const QVector<QVariant> &original, QVariantList &binds) const;
+    const QStringList &keys() const { return m_keyFields.isEmpty() ? m_serverKeys : m_keyFields; }
     void invalidateSortCache(int rowIndex);
     bool valueMatches(const QVariant &have, const QVariant &want, LocateOptions o) const;
 
@@ -293,7 +297,8 @@ private:
     QString m_table;
     QString m_updateTable;
     QStringList m_keyFields;
-    QVariantMap m_params; // keys lower-case without colon
+    QStringList m_serverKeys; // a server table's unique index, when no keys are named
+    QVariantMap m_params;     // keys lower-case without colon
 
     State m_state = State::Inactive;
     QSqlRecord m_record;               // visible fields

@@ -54,15 +54,24 @@ QString katalogName(const QSqlDatabase &db, const QString &tabelle)
     return isPostgres(db) ? tabelle.toLower() : tabelle;
 }
 
-bool pgInTransaction(const QSqlDatabase &db)
+namespace {
+
+PGconn *verbindung(const QSqlDatabase &db)
 {
     if (!isPostgres(db) || !db.isOpen())
-        return false;
+        return nullptr;
     const QVariant h = db.driver()->handle();
     // Qt names the type by libpq's struct tag
     if (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0)
-        return false;
-    auto *conn = *static_cast<PGconn *const *>(h.data());
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.data());
+}
+
+} // namespace
+
+bool pgInTransaction(const QSqlDatabase &db)
+{
+    PGconn *conn = verbindung(db);
     if (!conn)
         return false;
     const PGTransactionStatusType s = PQtransactionStatus(conn);
@@ -89,4 +98,25 @@ void nummernSperren(const QSqlDatabase &db, Nummernkreis kreis, qint64 schluesse
     q.bindValue(QStringLiteral(":k"), (qint64(kreis) << 48) ^ schluessel);
     execQuery(q);
     q.finish();
+}
+
+bool pgLiefertZeilen(const QSqlDatabase &db, const QString &sql)
+{
+    PGconn *conn = verbindung(db);
+    if (!conn)
+        throw EDatabaseError(QStringLiteral("Die Datenbankverbindung ist nicht geöffnet"));
+    // the unnamed statement: Qt's driver names its own, so none is replaced
+    auto pruefen = [](PGresult *r) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+            const QString text = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            PQclear(r);
+            throw EDatabaseError(text);
+        }
+        return r;
+    };
+    PQclear(pruefen(PQprepare(conn, "", sql.toUtf8().constData(), 0, nullptr)));
+    PGresult *r = pruefen(PQdescribePrepared(conn, ""));
+    const bool zeilen = PQnfields(r) > 0;
+    PQclear(r);
+    return zeilen;
 }

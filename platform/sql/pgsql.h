@@ -31,6 +31,11 @@ QString katalogName(const QSqlDatabase &db, const QString &tabelle);
 // into the SQL console counts too).
 bool pgInTransaction(const QSqlDatabase &db);
 
+// Whether a statement returns rows, told by the server without running it
+// (as the file's prepared statement tells its column count). Throws
+// EDatabaseError with the server's message when it cannot be prepared.
+bool pgLiefertZeilen(const QSqlDatabase &db, const QString &sql);
+
 // Serialises one numbering among all connections to the server until the
 // transaction ends (commit, rollback or the connection's death). Must be called
 // inside a transaction. On the file nothing is needed: its write transactions

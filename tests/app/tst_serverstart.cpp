@@ -15,13 +15,17 @@
 #include "app/u_main.h"
 #include "data/u_datenbankwahl.h"
 #include "data/u_dm_datenbank.h"
+#include "data/u_kennwort.h"
 #include "platform/widgets/dialogs.h"
 #include "platform/sql/pgsql.h"
+#include "platform/sql/sqlcipherdriver.h"
+#include "platform/sql/sqlutil.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testprogrammordner.h"
 #include "tests/support/testserver.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
 #include <QProcess>
 #include <QLineEdit>
@@ -168,6 +172,69 @@ private slots:
                           QPoint(8, p.f->rb_datenbank_datei->height() / 2));
         QVERIFY(!TDatenbankWahl::laden().istServer());
         p.f->close();
+    }
+
+    // The capture file stays the workstation's: on the user's own password (from
+    // the time the books were in the local file) it is asked for after the
+    // server's, and a password change re-keys it alone; a missing one is made.
+    void lokaleErfassungsdatei_data()
+    {
+        QTest::addColumn<bool>("eigenes");
+        QTest::newRow("eigenes Kennwort") << true;
+        QTest::newRow("Datei fehlt") << false;
+    }
+    void lokaleErfassungsdatei()
+    {
+        QFETCH(bool, eigenes);
+        const QString lokalKennwort = QStringLiteral("Werkstatt-Kennwort 7");
+        ScopedScriptedDialogs dialoge;
+        TestServer s;
+        Programm p(s.zugang());
+        s.ausDatei(p.ordner.hauptDatei());
+        const QString lokal = p.ordner.lokalDatei();
+        if (eigenes) {
+            {
+                QSqlDatabase db = openSqlCipher(QStringLiteral("umschluesseln"), lokal, Datenbank::Passwort);
+                QVERIFY(qobject_cast<SqlCipherDriver *>(db.driver())->rekey(lokalKennwort));
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("umschluesseln"));
+        } else {
+            QVERIFY(QFile::remove(lokal));
+        }
+        // the server's password first, then a wrong and the right one for the file
+        QStringList antworten{TestServer::passwort(), QStringLiteral("falsches Kennwort"), lokalKennwort};
+        int fragen = 0;
+        KennwortAbfrage = [&](int) { return fragen < antworten.size() ? antworten[fragen++] : QString(); };
+        p.starten();
+        QVERIFY2(!p.f->startupFailed(), dialoge.shown.isEmpty() ? "" : qPrintable(dialoge.shown.last().text));
+        QCOMPARE(fragen, eigenes ? 3 : 1);
+        QVERIFY(isPostgres(p.dm.Datenbank_Verbindung.db()));
+        QVERIFY(p.dm.Datenbank_Verbindung_Lokal.Connected());
+        QVERIFY(Kennwort::passt(lokal, eigenes ? lokalKennwort : Datenbank::Passwort));
+        QCOMPARE(NeueIdLokal(), 1); // the capture file works
+
+        // a new password: the capture file alone, the server stays as it is
+        const QString neu = QStringLiteral("Neues Werkstattkennwort");
+        Kennwort::aendern(p.dm.Datenbank_Verbindung, p.dm.Datenbank_Verbindung_Lokal, neu);
+        QVERIFY(Kennwort::passt(lokal, neu));
+        QCOMPARE(Kennwort::aktuell(), neu);
+        TKundenDaten k;
+        LadeKunde(QStringLiteral("1"), QStringLiteral("1"), k);
+        QVERIFY(k.Gefunden);
+        p.f->close();
+
+        // no password in the settings
+        QDirIterator it(p.ordner.pfad(QStringLiteral(".einstellungen")), QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray inhalt = f.readAll();
+            for (const QString &k : {lokalKennwort, neu, TestServer::passwort()})
+                QVERIFY2(!inhalt.contains(k.toUtf8()), qPrintable(f.fileName()));
+        }
+        Kennwort::setAktuell(Datenbank::Passwort);
     }
 
     void serverNichtErreichbarOderFalschesKennwort_data()

@@ -295,6 +295,8 @@ void tst_dm_datenbank::nurEinModul()
     // the failed second module took nothing away from the first
     QCOMPARE(dm_datenbank, p.dm());
     QVERIFY(p.dm()->Datenbank_Verbindung.Connected());
+    // (on the server a key is only taken inside a write transaction)
+    TransactionGuard tx(p.haupt());
     QCOMPARE(NeueIdPositionen(), 1);
 }
 
@@ -318,9 +320,13 @@ void tst_dm_datenbank::neueId()
     QFETCH(QString, tabelle);
     QFETCH(QString, spalte);
     QFETCH(bool, lokal);
+    if (TestProgrammordner::aufServer() && tabelle == QLatin1String("ArtikelpositionenVorschau"))
+        QSKIP("the server's preview keys come from a sequence, not the largest plus one");
     TestProgrammordner p(TestProgrammordner::Daten::Klein);
     const QSqlDatabase db = lokal ? p.lokal() : p.haupt();
     auto neu = [&] {
+        // on the server a key is only taken inside a write transaction
+        TransactionGuard tx(db);
         return lokal                                           ? NeueIdLokal()
                : tabelle == QLatin1String("Artikelpositionen") ? NeueIdPositionen()
                                                                : NeueIdVorschau();
@@ -342,6 +348,7 @@ void tst_dm_datenbank::neueIdOhneVerbindung()
     } catch (const EDatabaseError &e) {
         QVERIFY(e.text().contains(QStringLiteral("Datenbank_Verbindung_Lokal")));
     }
+    TransactionGuard tx(p.haupt());
     QCOMPARE(NeueIdPositionen(), 1); // the main connection is unaffected
 }
 

@@ -7,7 +7,10 @@
 #include "platform/dataset/fieldbinding.h"
 #include "platform/dataset/filterexpr.h"
 #include "platform/dataset/sorttext.h"
+#include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
+#include "tests/support/testprogrammordner.h"
+#include "tests/support/testserver.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -45,6 +48,7 @@ class TestDataset : public QObject {
     Q_OBJECT
 private:
     QTemporaryDir m_dir;
+    std::unique_ptr<TestServer> m_server; // the "_server" run: tables on the test server
     QSqlDatabase m_db;
 
     int count(const QString &sql)
@@ -76,6 +80,13 @@ private slots:
         QVERIFY(m_dir.isValid());
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         // one encrypted file for the whole run; every test gets fresh tables
+        if (TestProgrammordner::aufServer()) {
+            m_server = std::make_unique<TestServer>();
+            m_db = m_server->oeffnen(QStringLiteral("ds"));
+            QSqlQuery q(m_db);
+            execQuery(q, QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"));
+            return;
+        }
         m_db = openSqlCipher(QStringLiteral("ds"), m_dir.filePath(QStringLiteral("TORVANEXDB.mdb")),
                              QStringLiteral("geheim"), true);
     }
@@ -84,23 +95,41 @@ private slots:
     {
         m_db.close();
         m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(QStringLiteral("ds"));
+        if (m_server)
+            m_server.reset(); // drops the database and its connection
+        else
+            QSqlDatabase::removeDatabase(QStringLiteral("ds"));
     }
 
     void init()
     {
         TransactionGuard tx(m_db);
-        execSql(m_db, QStringLiteral("DROP TABLE IF EXISTS Kundenstamm"));
-        execSql(m_db, QStringLiteral("DROP TABLE IF EXISTS Protokoll"));
-        execSql(m_db, QStringLiteral(
-                          "CREATE TABLE Kundenstamm (Firma INTEGER, Kunde INTEGER, Kundengruppe INTEGER, "
-                          "Name_KU TEXT(60) COLLATE NOCASE, Suchbegriff TEXT COLLATE NOCASE, Umsatz DOUBLE, "
-                          "Anlagedatum DATETIME, Sichtbar SMALLINT DEFAULT 1, Anmerkung MEMO, FarbMarkierung "
-                          "SMALLINT)"));
-        execSql(m_db, QStringLiteral("CREATE UNIQUE INDEX ix_kunde ON Kundenstamm (Firma, Kunde)"));
-        execSql(m_db, QStringLiteral(
-                          "CREATE TABLE Protokoll (DatumZeit DATETIME, Aufzeichnung TEXT COLLATE NOCASE, "
-                          "Benutzer TEXT(50) COLLATE NOCASE)"));
+        // the server prepares no DDL: run directly
+        auto ddl = [this](const QString &sql) {
+            QSqlQuery q(m_db);
+            execQuery(q, sql);
+        };
+        ddl(QStringLiteral("DROP TABLE IF EXISTS Kundenstamm"));
+        ddl(QStringLiteral("DROP TABLE IF EXISTS Protokoll"));
+        if (m_server) {
+            // the types the server schema gives these columns
+            ddl(QStringLiteral("CREATE TABLE Kundenstamm (Firma INTEGER, Kunde INTEGER, Kundengruppe "
+                               "INTEGER, Name_KU citext CHECK (length(Name_KU) <= 60), Suchbegriff "
+                               "citext, Umsatz double precision, Anlagedatum timestamp(0), Sichtbar "
+                               "SMALLINT DEFAULT 1, Anmerkung citext, FarbMarkierung SMALLINT)"));
+            ddl(QStringLiteral("CREATE TABLE Protokoll (DatumZeit timestamp(0), Aufzeichnung citext, "
+                               "Benutzer citext CHECK (length(Benutzer) <= 50))"));
+        } else {
+            ddl(QStringLiteral(
+                "CREATE TABLE Kundenstamm (Firma INTEGER, Kunde INTEGER, Kundengruppe INTEGER, "
+                "Name_KU TEXT(60) COLLATE NOCASE, Suchbegriff TEXT COLLATE NOCASE, Umsatz "
+                "DOUBLE, Anlagedatum DATETIME, Sichtbar SMALLINT DEFAULT 1, Anmerkung MEMO, "
+                "FarbMarkierung SMALLINT)"));
+            ddl(QStringLiteral(
+                "CREATE TABLE Protokoll (DatumZeit DATETIME, Aufzeichnung TEXT COLLATE NOCASE, "
+                "Benutzer TEXT(50) COLLATE NOCASE)"));
+        }
+        ddl(QStringLiteral("CREATE UNIQUE INDEX ix_kunde ON Kundenstamm (Firma, Kunde)"));
         for (const Customer &c : kCustomers)
             execSql(
                 m_db,
@@ -137,7 +166,9 @@ private slots:
         // field names without regard to case
         QCOMPARE(ds.field(QStringLiteral("name_ku")).asString(), QStringLiteral("Müller GmbH"));
         QCOMPARE(ds.asInteger(QStringLiteral("KUNDE")), 1);
-        QCOMPARE(ds.field(QStringLiteral("Farbmarkierung")).name(), QStringLiteral("FarbMarkierung"));
+        // (the server keeps names in lower case)
+        QCOMPARE(ds.field(QStringLiteral("Farbmarkierung")).name(),
+                 m_server ? QStringLiteral("farbmarkierung") : QStringLiteral("FarbMarkierung"));
         QCOMPARE(ds.fieldSize(QStringLiteral("Name_KU")), 60);
         ds.next();
         QCOMPARE(ds.asFloat(QStringLiteral("Umsatz")), -17.25);
@@ -383,6 +414,54 @@ private slots:
         QCOMPARE(keyed.asString(QStringLiteral("Name_KU")), QStringLiteral("weg"));
     }
 
+    // A table without any key column: written through the file's rowid or
+    // the server's row address, which moves with every write.
+    void tableWithoutKeys()
+    {
+        execSql(m_db,
+                QStringLiteral("INSERT INTO Protokoll (DatumZeit, Aufzeichnung, Benutzer) VALUES "
+                               "(:d, 'eins', 'a'), (:d, 'zwei', 'a')"),
+                {{"d", QDateTime(QDate(2024, 6, 1), QTime(9, 0))}});
+        Dataset ds(m_db);
+        ds.setSql(QStringLiteral("select * from Protokoll order by Aufzeichnung"));
+        ds.open();
+        QVERIFY(ds.canModify());
+        for (const char *text : {"eins, geändert", "eins, noch einmal"}) {
+            ds.first();
+            ds.edit();
+            ds.setValue(QStringLiteral("Aufzeichnung"), QString::fromUtf8(text));
+            ds.post();
+        }
+        ds.append();
+        ds.setValue(QStringLiteral("Aufzeichnung"), QStringLiteral("drei"));
+        ds.post();
+        ds.edit();
+        ds.setValue(QStringLiteral("Benutzer"), QStringLiteral("b"));
+        ds.post();
+        QVERIFY(ds.locate(QStringLiteral("Aufzeichnung"), QStringLiteral("zwei")));
+        ds.deleteRow();
+        QStringList zeilen;
+        QSqlQuery q(m_db);
+        execQuery(q, QStringLiteral("select Aufzeichnung || '/' || Benutzer from Protokoll order by 1"));
+        while (q.next())
+            zeilen << q.value(0).toString();
+        QCOMPARE(zeilen, (QStringList{QStringLiteral("drei/b"), QStringLiteral("eins, noch einmal/a")}));
+        // another connection's change moved the row: refused, never a write elsewhere
+        execSql(m_db, QStringLiteral("update Protokoll set DatumZeit = :d where Aufzeichnung = 'drei'"),
+                {{"d", QDateTime(QDate(2024, 6, 2), QTime(9, 0))}});
+        QVERIFY(ds.locate(QStringLiteral("Aufzeichnung"), QStringLiteral("drei")));
+        ds.edit();
+        ds.setValue(QStringLiteral("Benutzer"), QStringLiteral("d"));
+        if (m_server) {
+            QVERIFY_THROWS_EXCEPTION(EDatabaseError, ds.post());
+            ds.cancel();
+        } else {
+            ds.post(); // the file's rowid stays, and another column changed
+        }
+        QCOMPARE(count(QStringLiteral("select count(*) from Protokoll where Benutzer = 'd'")),
+                 m_server ? 0 : 1);
+    }
+
     void cancelAndDelete()
     {
         Dataset ds(m_db);
@@ -506,7 +585,8 @@ private slots:
             ds.post();
             QFAIL("over-long text was posted");
         } catch (const EDatabaseError &e) {
-            QVERIFY2(e.text().contains(QStringLiteral("Name_KU")) && e.text().contains(QStringLiteral("60")),
+            QVERIFY2(e.text().contains(QStringLiteral("Name_KU"), Qt::CaseInsensitive)
+                         && e.text().contains(QStringLiteral("60")),
                      qPrintable(e.text()));
         }
         QCOMPARE(ds.state(), Dataset::State::Insert);
@@ -1038,7 +1118,8 @@ private slots:
         QCOMPARE(ds.recNo(), 1);
         QCOMPARE(ds.state(), Dataset::State::Edit);
         QCOMPARE(grid.currentIndex().row(), 0);
-        QVERIFY2(dialogs.lastText().contains(QStringLiteral("Name_KU")), qPrintable(dialogs.lastText()));
+        QVERIFY2(dialogs.lastText().contains(QStringLiteral("Name_KU"), Qt::CaseInsensitive),
+                 qPrintable(dialogs.lastText()));
     }
 
     void lineEditBinding()

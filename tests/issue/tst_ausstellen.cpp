@@ -25,6 +25,7 @@
 #include "tests/support/erfassungsumgebung.h"
 #include "tests/support/cupstest.h"
 #include "tests/support/mailaufnahme.h"
+#include "tests/support/serverwahl.h"
 #include "tests/support/testprogrammordner.h"
 
 #include <QCheckBox>
@@ -111,6 +112,7 @@ struct Programm {
         QSettings st(FormStorage::organisation(), FormStorage::organisation());
         st.clear();
         st.setValue("Tfrm_main/cb_ersterstart_Checked", "0");
+        serverWahlEintragen(ordner, st);
         st.sync();
         f = std::make_unique<Tfrm_main>();
         rechnungen = std::make_unique<Tdm_rechnungen>(f.get());
@@ -203,7 +205,7 @@ struct Programm {
         return !e->pnl_kopf_re->isEnabled() && e->pnl_details_re->isEnabled() && e->pnl_fuss_re->isEnabled()
                && e->tbl_rechnungerfassen->isOpen();
     }
-    int naechsteNummer() const { return RechnungsnummerErmitteln(1, 20120101); }
+    int naechsteNummer() const { return RechnungsnummerErmitteln(1, 20120101, false); } // a look, no lock
 };
 
 class TestAusstellen : public QObject {
@@ -356,6 +358,8 @@ private slots:
     {
         QFETCH(QString, fall);
         QFETCH(QString, fehler);
+        if (fall == QLatin1String("gesperrt") && TestProgrammordner::aufServer())
+            QSKIP("the file's lock; the server's writers wait for each other's numbering lock");
         ScopedScriptedDialogs d;
         Programm p;
         const int vorher = p.positionen();
@@ -603,7 +607,7 @@ private slots:
                              QStringLiteral(
                                  "select group_concat(Position_X || ':' || Artikel || ':' || Status || ':' "
                                  "|| Rechnung_nr, ',') from (select * from ArtikelpositionenVorschau "
-                                 "where BenutzerSession = '%1' order by Position_X)")
+                                 "where BenutzerSession = '%1' order by Position_X) v")
                                  .arg(SessionKennung))
                             .toString();
         };

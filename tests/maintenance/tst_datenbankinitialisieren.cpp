@@ -31,6 +31,12 @@ void geschwisterdatenAnlegen(const TestProgrammordner &p)
                  "values (1, -1, '123')");
 }
 
+void ddl(const TestProgrammordner &p, const QString &sql)
+{
+    QSqlQuery q(p.haupt());
+    execQuery(q, sql);
+}
+
 // -1 for a table that does not exist
 int anzahl(const TestProgrammordner &p, const QString &tabelle)
 {
@@ -43,7 +49,9 @@ QStringList protokoll(const TestProgrammordner &p)
 {
     QStringList out;
     QSqlQuery q(p.haupt());
-    q.exec("select Aufzeichnung, Benutzer from Protokoll order by rowid");
+    // in the order written: the file's rowid, the server's row address
+    q.exec(QStringLiteral("select Aufzeichnung, Benutzer from Protokoll order by %1")
+               .arg(QLatin1String(TestProgrammordner::aufServer() ? "ctid" : "rowid")));
     while (q.next())
         out << q.value(0).toString() + "|" + q.value(1).toString();
     return out;
@@ -229,7 +237,7 @@ private slots:
         QFETCH(bool, alle);
         TestProgrammordner p;
         geschwisterdatenAnlegen(p);
-        p.ausfuehren("drop table Textbausteine");
+        ddl(p, "drop table Textbausteine"); // the server prepares no DDL
         const auto vorher = bestand(p);
         QVERIFY(vorher["Artikelpositionen"] > 0 && vorher["Angebotspositionen"] > 0);
         Tfrm_datenbankinitialisieren f;
@@ -247,7 +255,7 @@ private slots:
                  qPrintable(d.shown[1].text));
         QVERIFY(!d.texts().contains(txt("sm_27")) && !d.texts().contains(txt("sm_33")));
         // a later run that works is not hindered by the failed one
-        p.ausfuehren("create table Textbausteine (ID integer)");
+        ddl(p, "create table Textbausteine (ID integer)"); // the server prepares no DDL
         d.answers = {true};
         klicken(f.btn_erfassungen);
         QCOMPARE(anzahl(p, "Artikelpositionen"), 0);
@@ -300,6 +308,13 @@ private slots:
         const QString sicherung = p.pfad("Sicherungen/Torvanex140620241030.mdb");
         QVERIFY(QFile::exists(sicherung));
         QCOMPARE(QDir(p.pfad("Sicherungen")).entryList(QDir::Files).size(), 1);
+        if (TestProgrammordner::aufServer()) {
+            // the server's books are saved as a pg_dump archive (restored in the server start-up test)
+            QFile archiv(sicherung);
+            QVERIFY(archiv.open(QIODevice::ReadOnly));
+            QCOMPARE(archiv.read(5), QByteArray("PGDMP"));
+            return;
+        }
 
         // restore: the program closed, the copy put in place, opened again
         p.dm()->VerbindungenSchliessen();

@@ -11,6 +11,7 @@
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "platform/ini/inifile.h"
+#include "tests/support/serverwahl.h"
 #include "tests/support/testprogrammordner.h"
 
 #include <QCheckBox>
@@ -45,6 +46,7 @@ struct Programm {
         QSettings st(FormStorage::organisation(), FormStorage::organisation());
         st.clear();
         st.setValue("Tfrm_main/cb_ersterstart_Checked", "0");
+        serverWahlEintragen(ordner, st);
         st.sync();
         f = std::make_unique<Tfrm_main>();
         k = new TSqlKonsole(f->pnl_sql);
@@ -190,16 +192,18 @@ private slots:
             << "select group_concat(Name_KG) from Kundengruppen where Kundengruppe > 97"
             << "A,B";
         QTest::newRow("syntax error") << "selec * from Protokoll" << true << fehler << "syntax error"
-                                      << "select count(*) > 0 from Protokoll"
+                                      << "select case when count(*) > 0 then 1 else 0 end from Protokoll"
                                       << "1";
-        QTest::newRow("missing table") << "select * from GibtEsNicht" << true << fehler << "no such table"
-                                       << "select 1"
-                                       << "1";
-        QTest::newRow("constraint")
-            << "insert into Protokoll (Aufzeichnung) values (substr(hex(zeroblob(200)), 1, 300))" << false
-            << fehler << "Protokoll.Aufzeichnung"
-            << "select count(*) from Protokoll where length(Aufzeichnung) > 255"
-            << "0";
+        // the driver's own words (the server's: "relation … does not exist")
+        QTest::newRow("missing table")
+            << "select * from GibtEsNicht" << true << fehler
+            << (TestProgrammordner::aufServer() ? "does not exist" : "no such table") << "select 1"
+            << "1";
+        QTest::newRow("constraint") << "insert into Protokoll (Aufzeichnung) values ('" + QString(300, 'x')
+                                           + "')"
+                                    << false << fehler << "Protokoll.Aufzeichnung"
+                                    << "select count(*) from Protokoll where length(Aufzeichnung) > 255"
+                                    << "0";
         QTest::newRow("empty text") << "  " << true << fehler << ""
                                     << "select 1"
                                     << "1";
@@ -284,7 +288,8 @@ private slots:
         h->moveSection(2, 0);
         h->hideSection(1);
         ExportQuelle q = TSqlKonsole::exportQuelle(p.k->gr_sql);
-        QCOMPARE(q.titel, (QStringList{"Ort", "Kunde"}));
+        // (the server gives the names in lower case)
+        QCOMPARE(q.titel.join(',').toLower(), QStringLiteral("ort,kunde"));
         QCOMPARE(q.zeilen, 21);
         QCOMPARE(q.wert(3, 1).toInt(), 3);
         QCOMPARE(q.wert(3, 0).toString(), p.wert("select Ort from Kundenstamm where Kunde = 3").toString());

@@ -39,11 +39,11 @@ struct Ergebnis {
     QStringList zeilen;     // every column, by name
 };
 
-Ergebnis lesen(const QSqlDatabase &db, const char *sql, int firma, const QDate &ab)
+Ergebnis lesen(const QSqlDatabase &db, const QString &sql, int firma, const QDate &ab)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.prepare(QString::fromLatin1(sql)))
+    if (!q.prepare(sql))
         throw std::runtime_error(q.lastError().text().toStdString());
     q.bindValue(QStringLiteral(":pfirma"), firma);
     q.bindValue(QStringLiteral(":pdatum"), ab);
@@ -82,13 +82,12 @@ void vergleichen(const QSqlDatabase &db, const QList<int> &firmen, const QList<Q
 {
     for (int firma : firmen)
         for (const QDate &ab : daten) {
-            const Ergebnis soll = lesen(db, SQL_qry_rechnungen_uebersicht, firma, ab);
-            for (const char *sql : {Datenbank::SQL_Uebersicht, Datenbank::SQL_UebersichtAlle}) {
-                const Ergebnis ist = lesen(db, sql, firma, ab);
-                const QString wo =
-                    QStringLiteral("Firma %1 ab %2%3")
-                        .arg(firma)
-                        .arg(ab.toString(Qt::ISODate), sql == Datenbank::SQL_Uebersicht ? "" : " (alle)");
+            const Ergebnis soll = lesen(db, QString::fromLatin1(SQL_qry_rechnungen_uebersicht), firma, ab);
+            for (bool alle : {false, true}) {
+                const Ergebnis ist = lesen(db, Datenbank::UebersichtSql(db, alle), firma, ab);
+                const QString wo = QStringLiteral("Firma %1 ab %2%3")
+                                       .arg(firma)
+                                       .arg(ab.toString(Qt::ISODate), alle ? " (alle)" : "");
                 QVERIFY2(ist.schluessel == soll.schluessel, qPrintable(wo));
                 QStringList a = soll.zeilen, b = ist.zeilen;
                 std::sort(a.begin(), a.end());
@@ -246,25 +245,28 @@ QString zufallsAnweisung(QRandomGenerator &r)
         return QStringLiteral("insert into Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, "
                               "Rechnung_nr, Kunde, "
                               "Name_EKU, Status, Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag) "
-                              "select (select max(ID_Artikelpositionen) from Artikelpositionen) + rowid, "
+                              "select (select max(ID_Artikelpositionen) from Artikelpositionen) + %3, "
                               "Firma, Periode_re, Rechnung_nr, Kunde, Name_EKU, Status, "
                               "Hinweis, FarbMarkierung, Rechnungsdatum, Rechnungsbetrag + %1 from "
                               "Artikelpositionen where %2")
             .arg(r.bounded(3))
-            .arg(rechnung);
+            .arg(rechnung)
+            .arg(QLatin1String(TestProgrammordner::aufServer() ? "row_number() over ()" : "rowid"));
     // customers renamed (also in case only), deleted, added again, moved to another key
     case 13:
         return QStringLiteral("update Kundenstamm set Name_KU = upper(Name_KU) where %1").arg(kunde);
     case 14:
         return QStringLiteral("delete from Kundenstamm where %1").arg(kunde);
     case 15:
-        return QStringLiteral(
-                   "insert or ignore into Kundenstamm (Firma, Kunde, Name_KU) values (%1, %2, 'neu %3')")
+        // "or ignore", written so that the server takes it too
+        return QStringLiteral("insert into Kundenstamm (Firma, Kunde, Name_KU) select %1, %2, 'neu %3' "
+                              "where not exists (select 1 from Kundenstamm where Firma = %1 and Kunde = %2)")
             .arg(firma)
             .arg(1 + r.bounded(12))
             .arg(r.bounded(3));
     case 16:
-        return QStringLiteral("update or ignore Kundenstamm set Kunde = %1 where %2")
+        return QStringLiteral("update Kundenstamm set Kunde = %1 where %2 and not exists (select 1 from "
+                              "Kundenstamm b where b.Firma = Kundenstamm.Firma and b.Kunde = %1)")
             .arg(1 + r.bounded(14))
             .arg(kunde);
     case 17:
@@ -314,10 +316,10 @@ private slots:
         vergleichen(p.haupt(), firmen, daten, &gesehen);
         QVERIFY(gesehen > 150);
         // lines that differ in Hinweis show more than once: the case is covered
-        QVERIFY(
-            zahl(p.haupt(), QStringLiteral("select count(*) from (select 1 from Rechnungsuebersicht "
-                                           "group by Firma, Periode_re, Rechnung_nr having count(*) > 1)"))
-            > 3);
+        QVERIFY(zahl(p.haupt(),
+                     QStringLiteral("select count(*) from (select 1 from Rechnungsuebersicht "
+                                    "group by Firma, Periode_re, Rechnung_nr having count(*) > 1) mehrfach"))
+                > 3);
 
         QRandomGenerator r(7);
         for (int runde = 0; runde < 25; ++runde) {
@@ -338,6 +340,8 @@ private slots:
     // was missing, is brought up to date on opening, in one transaction.
     void alteDateiWirdNachgezogen()
     {
+        if (TestProgrammordner::aufServer())
+            QSKIP("an older file's upgrade; the server's schema is made complete");
         TestProgrammordner p(TestProgrammordner::Daten::Leer);
         erzeugen(p.haupt(), 3);
         p.ausfuehren(QStringLiteral("drop trigger Rechnungsuebersicht_Aendern"));
@@ -425,6 +429,8 @@ private slots:
     // The triggers find a line through the index, not by scanning the summary.
     void zeilenUeberIndex()
     {
+        if (TestProgrammordner::aufServer())
+            QSKIP("the file's query plans; the server chooses its own");
         TestProgrammordner p(TestProgrammordner::Daten::Leer);
         QSqlQuery q(p.haupt());
         QVERIFY(

@@ -21,6 +21,7 @@
 #include "platform/dataset/dataset.h"
 #include "platform/mail/mail.h"
 #include "tests/support/mailaufnahme.h"
+#include "tests/support/serverwahl.h"
 #include "tests/support/testprogrammordner.h"
 
 #include <QDir>
@@ -574,9 +575,10 @@ private slots:
             "Lieferdatum = '2023-03-01 00:00:00', Rechnungsdatum = '2023-03-02 00:00:00' "
             "where Rechnung_nr = 7"));
         const int quelle = u.zeilen(7);
-        const QString abbild = QStringLiteral("select group_concat(ID_Artikelpositionen || Menge || Status "
-                                              "|| Hinweis || Rechnungsbetrag || Rechnungsdatum) "
-                                              "from Artikelpositionen where Rechnung_nr = 7");
+        const QString abbild =
+            QStringLiteral("select group_concat(ID_Artikelpositionen || ':' || Menge || Status "
+                           "|| Hinweis || Rechnungsbetrag || Rechnungsdatum) "
+                           "from Artikelpositionen where Rechnung_nr = 7");
         const QString vorher = u.p.wert(abbild).toString();
         QVERIFY(quelle > 0);
         const int naechste =
@@ -640,10 +642,19 @@ private slots:
         QVERIFY(btn_stornoClick(1, kPeriode, 999));
         QCOMPARE(u.dialoge.lastText(), txt("ex_7"));
         // a failing second row: the first is rolled back, message and log
-        u.p.ausfuehren(QStringLiteral(
-            "create trigger kaputt before insert on Artikelpositionen when "
-            "(select count(*) from Artikelpositionen where Status = 52 and Hinweis like 'Storno%7') >= 1 "
-            "and NEW.Status = 52 begin select raise(abort, 'Platte voll'); end"));
+        if (TestProgrammordner::aufServer())
+            u.p.ausfuehren(QStringLiteral(
+                "create function kaputt() returns trigger language plpgsql as $$ begin "
+                "if NEW.Status = 52 and (select count(*) from Artikelpositionen where Status = 52 and "
+                "Hinweis like 'Storno%7') >= 1 then raise exception 'Platte voll'; end if; return NEW; end "
+                "$$; "
+                "create trigger kaputt before insert on Artikelpositionen for each row execute function "
+                "kaputt()"));
+        else
+            u.p.ausfuehren(QStringLiteral(
+                "create trigger kaputt before insert on Artikelpositionen when "
+                "(select count(*) from Artikelpositionen where Status = 52 and Hinweis like 'Storno%7') >= 1 "
+                "and NEW.Status = 52 begin select raise(abort, 'Platte voll'); end"));
         u.p.ausfuehren(QStringLiteral("update Artikelpositionen set Hinweis = 'x' where Status = 52"));
         u.dialoge.answers << true;
         QVERIFY(btn_stornoClick(1, kPeriode, 7));
@@ -854,6 +865,7 @@ private slots:
             QSettings st(FormStorage::organisation(), FormStorage::organisation());
             st.clear();
             st.setValue("Tfrm_main/cb_ersterstart_Checked", "0");
+            serverWahlEintragen(ordner, st);
             st.sync();
         }
         Tdm_datenbank dm;

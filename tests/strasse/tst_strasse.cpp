@@ -87,7 +87,8 @@ struct Programm : TestHauptfenster {
         return TestProgrammordner::wert(db(), sql, p);
     }
     static int positionen() { return wert(QStringLiteral("select count(*) from Artikelpositionen")).toInt(); }
-    static int naechsteNummer() { return RechnungsnummerErmitteln(1, kPeriode); }
+    // a look only: no numbering lock outside a write transaction
+    static int naechsteNummer() { return RechnungsnummerErmitteln(1, kPeriode, false); }
     static int protokoll(const QString &text)
     {
         return wert(QStringLiteral("select count(*) from Protokoll where Aufzeichnung = :t"),

@@ -8,6 +8,7 @@
 #include "app/u_programm.h"
 #include "services/u_einstellungen.h"
 #include "services/u_global.h"
+#include "tests/support/serverwahl.h"
 #include "tests/support/testprogrammordner.h"
 
 #include <QMap>
@@ -29,6 +30,7 @@ struct TestHauptfenster {
         QSettings st(FormStorage::organisation(), FormStorage::organisation());
         st.clear();
         st.setValue(QStringLiteral("Tfrm_main/cb_ersterstart_Checked"), QStringLiteral("0"));
+        serverWahlEintragen(ordner, st);
         for (auto it = einstellungen.begin(); it != einstellungen.end(); ++it)
             st.setValue(it.key(), it.value());
         st.sync();

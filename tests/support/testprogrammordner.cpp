@@ -4,6 +4,7 @@
 #include "platform/core/clock.h"
 #include "platform/core/errors.h"
 #include "platform/sql/sqlutil.h"
+#include "tests/support/testserver.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -128,15 +129,50 @@ TestProgrammordner::TestProgrammordner(Daten daten, Modul modul)
     kopieren(QDir(v).filePath(Datenbank::HauptDatei), hauptDatei());
     kopieren(QDir(v).filePath(Datenbank::LokalDatei), lokalDatei());
 
+    if (aufServer()) {
+        if (!TestServer::vorhanden())
+            throw TvxError(
+                QStringLiteral("TVX_HAUPT_SERVER ist gesetzt, aber kein Testserver (TVX_PG_HOST)."));
+        m_server = std::make_unique<TestServer>();
+        m_server->ausDatei(hauptDatei());
+        // the tests' own look-ups list rows with the file's aggregate
+        QSqlDatabase db = m_server->oeffnen(QStringLiteral("tvx_testprogrammordner"));
+        for (
+            const char *sql :
+            {"CREATE FUNCTION tvx_liste(a text, w anyelement, t text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+             "$$ SELECT CASE WHEN w IS NULL THEN a WHEN a IS NULL THEN w::text ELSE a || t || w::text END $$",
+             "CREATE FUNCTION tvx_liste(a text, w anyelement) RETURNS text LANGUAGE sql IMMUTABLE AS "
+             "$$ SELECT tvx_liste(a, w, ',') $$",
+             "CREATE AGGREGATE group_concat(anyelement, text) (SFUNC = tvx_liste, STYPE = text)",
+             "CREATE AGGREGATE group_concat(anyelement) (SFUNC = tvx_liste, STYPE = text)"}) {
+            QSqlQuery q(db);
+            execQuery(q, QString::fromLatin1(sql));
+        }
+        db.close();
+    }
+
     if (modul == Modul::Oeffnen) {
         m_dm = std::make_unique<Tdm_datenbank>();
-        m_dm->VerbindungenOeffnen(ordner());
+        if (m_server)
+            m_dm->VerbindungenOeffnen(ordner(), m_server->zugang(), TestServer::passwort());
+        else
+            m_dm->VerbindungenOeffnen(ordner());
     }
+}
+
+bool TestProgrammordner::aufServer() { return qEnvironmentVariableIsSet("TVX_HAUPT_SERVER"); }
+
+PgZugang TestProgrammordner::serverZugang() const
+{
+    if (!m_server)
+        throw TvxError(QStringLiteral("Die Hauptdatenbank liegt in diesem Lauf nicht am Server."));
+    return m_server->zugang();
 }
 
 TestProgrammordner::~TestProgrammordner()
 {
     m_dm.reset();
+    m_server.reset(); // after the module: the database is dropped with its connections
     Clock::setFixed(QDateTime());
     QLocale::setDefault(m_alteSprache);
 }
@@ -180,5 +216,11 @@ QVariant TestProgrammordner::wert(const QString &sql, const QVariantMap &params)
 
 int TestProgrammordner::ausfuehren(const QString &sql, const QVariantMap &params) const
 {
+    if (m_server && params.isEmpty()) {
+        // the server prepares no DDL
+        QSqlQuery q(haupt());
+        execQuery(q, sql);
+        return q.numRowsAffected();
+    }
     return execSql(haupt(), sql, params);
 }

@@ -33,6 +33,15 @@
 //   2 "Ohne Steuer AG" (MWST 0); articles "A1" (class 1, Preis1 10.00),
 //   "B1" (class 2, Preis1 4.00), "TXT" (name "."); no invoices.
 // - Leer: the schema only.
+//
+// With TVX_HAUPT_SERVER set (the "_server" registrations of a test), the main
+// database is a fresh database on the PostgreSQL test server holding the data
+// set's rows instead of the file; haupt(), wert() and the module work on it,
+// hauptDatei() still names the (unused) file. A harness that starts the main
+// window writes serverWahl() into the settings it prepares (see
+// tests/support/serverwahl.h). Without a test server the fixture throws.
+
+#include "platform/sql/pgsql.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -43,6 +52,7 @@
 #include <memory>
 
 class Tdm_datenbank;
+class TestServer;
 class QTemporaryDir;
 
 class TestProgrammordner {
@@ -70,11 +80,17 @@ public:
     // Runs a statement on haupt(); rows changed.
     int ausfuehren(const QString &sql, const QVariantMap &params = {}) const;
 
+    // The main database lives on the test server in this run.
+    static bool aufServer();
+    // Where it is (only with aufServer()); the password is TestServer::passwort().
+    PgZugang serverZugang() const;
+
     static QDateTime jetzt();     // the fixed clock
     static QString quellordner(); // root of the source tree
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestServer> m_server;
     std::unique_ptr<Tdm_datenbank> m_dm;
     QLocale m_alteSprache;
 };
