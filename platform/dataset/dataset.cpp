@@ -314,7 +314,8 @@ void Dataset::open()
     const bool ownKeys = !m_keyFields.isEmpty() || m_fetchFirst > 0;
     QString plain = m_table.isEmpty() ? m_sql : QStringLiteral("SELECT * FROM ") + quoteIdent(m_db, m_table);
     QString tryRowid;
-    if (!ownKeys)
+    // the server has no rowid; a failed try would also spoil an open transaction
+    if (!ownKeys && !isPostgres(m_db))
         tryRowid = m_table.isEmpty() ? withRowid(m_sql)
                                      : QStringLiteral("SELECT rowid AS ") + kRowidColumn
                                            + QStringLiteral(", * FROM ") + quoteIdent(m_db, m_table);
@@ -413,6 +414,9 @@ void Dataset::open()
         m_fieldByName.insert(foldName(rec.fieldName(i)), i);
     m_hasRowid = hasRowid;
     m_sourceTable = source;
+    m_serverKeys.clear();
+    if (isPostgres(m_db) && !ownKeys && !targetTable().isEmpty())
+        m_serverKeys = serverKeys(targetTable());
     m_rows = std::move(rows);
     if (mehr) {
         m_pending = std::make_unique<QSqlQuery>(q);
@@ -489,6 +493,7 @@ void Dataset::close()
     m_fieldByName.clear();
     m_hasRowid = false;
     m_sourceTable.clear();
+    m_serverKeys.clear();
     emit resetDone();
     emit stateChanged(m_state);
     emit currentRowChanged(-1);
@@ -498,9 +503,9 @@ bool Dataset::canModify() const
 {
     if (!isOpen() || targetTable().isEmpty())
         return false;
-    if (m_keyFields.isEmpty())
+    if (keys().isEmpty())
         return m_hasRowid;
-    for (const QString &k : m_keyFields)
+    for (const QString &k : keys())
         if (fieldIndex(k) < 0)
             return false;
     return true;
@@ -941,12 +946,12 @@ static QString gleichWie(const QSqlDatabase &db)
 
 QString Dataset::keyWhere(const QVector<QVariant> &original, QVariantList &binds) const
 {
-    if (m_keyFields.isEmpty()) {
+    if (keys().isEmpty()) {
         binds << original.at(fieldCount());
         return QStringLiteral("rowid = ?");
     }
     QStringList parts;
-    for (const QString &k : m_keyFields) {
+    for (const QString &k : keys()) {
         const int i = fieldIndex(k);
         parts << quoteIdent(m_db, m_record.fieldName(i)) + gleichWie(m_db);
         binds << original.at(i);
@@ -959,6 +964,45 @@ static bool writable(const QSqlField &f, const QString &table)
 {
     // computed columns carry no table and are never written
     return !f.tableName().isEmpty() && f.tableName().compare(table, Qt::CaseInsensitive) == 0;
+}
+
+// A server table has no rowid. Its first unique index identifies a row;
+// without one, every column of the table as read does (a changed row is then
+// no longer found, which refuses the write rather than overwriting).
+QStringList Dataset::serverKeys(const QString &table)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    execOrThrow(q,
+                QStringLiteral(
+                    "SELECT i.indexrelid, a.attname FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid "
+                    "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = ANY (i.indkey) "
+                    "WHERE c.relname = ? AND pg_table_is_visible(c.oid) AND i.indisunique "
+                    "AND i.indpred IS NULL AND i.indexprs IS NULL "
+                    "ORDER BY i.indisprimary DESC, i.indexrelid, array_position(i.indkey::int2[], a.attnum)"),
+                {table.toLower()});
+    QStringList index;
+    QVariant erster;
+    bool vollstaendig = true;
+    while (q.next()) {
+        if (!erster.isValid())
+            erster = q.value(0);
+        if (q.value(0) != erster)
+            break;
+        const int i = fieldIndex(q.value(1).toString());
+        vollstaendig = vollstaendig && i >= 0;
+        index << q.value(1).toString();
+    }
+    if (!index.isEmpty() && vollstaendig) {
+        m_serverRowKeys = false;
+        return index;
+    }
+    m_serverRowKeys = true;
+    QStringList zeile;
+    for (int i = 0; i < fieldCount(); ++i)
+        if (writable(m_record.field(i), table))
+            zeile << m_record.fieldName(i);
+    return zeile;
 }
 
 void Dataset::writeInsert()
@@ -1012,11 +1056,14 @@ void Dataset::writeUpdate()
     QVariantList keyBinds;
     const QString where = keyWhere(orig, keyBinds);
     QSqlQuery q(m_db);
-    if (!m_keyFields.isEmpty()) {
+    if (!keys().isEmpty()) {
         // caller-named keys need not be unique; never write more than the one row
         execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where),
                     keyBinds);
         const int found = q.next() ? q.value(0).toInt() : 0;
+        // keyed by the whole row: gone means another workstation changed it
+        if (found == 0 && m_keyFields.isEmpty() && m_serverRowKeys)
+            throw EUpdateConflict(updateConflictText());
         if (found != 1)
             throw found == 0
                 ? EDatabaseError("pf_10", QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er "
@@ -1033,13 +1080,36 @@ void Dataset::writeUpdate()
                          wieGelesen.join(QStringLiteral(" AND "))),
                 binds + keyBinds + gelesen);
     if (q.numRowsAffected() == 0) {
-        // still there under its keys: then one of the edited columns changed
+        // Still there under its keys: then one of the edited columns changed.
+        // The row as it is now becomes the row as read: columns not typed in
+        // show the other workstation's values, and posting again writes what
+        // was typed knowingly instead of failing for ever.
         QSqlQuery da(m_db);
-        execOrThrow(da,
-                    QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where),
+        da.setForwardOnly(true);
+        execOrThrow(da, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where),
                     keyBinds);
-        if (da.next() && da.value(0).toInt() > 0)
+        if (da.next()) {
+            const QSqlRecord rec = da.record();
+            QVector<QVariant> &gelesenJetzt = m_rows[rowIndex].values;
+            for (int c = 0; c < rec.count(); ++c) {
+                const int i = fieldIndex(rec.fieldName(c));
+                if (i < 0 || !writable(m_record.field(i), table))
+                    continue;
+                QVariant jetzt;
+                try {
+                    jetzt = convertForField(i, da.value(c));
+                } catch (const TvxError &) {
+                    jetzt = da.value(c);
+                }
+                if (sameValue(gelesenJetzt[i], m_buffer[i]))
+                    m_buffer[i] = jetzt;
+                gelesenJetzt[i] = jetzt;
+            }
+            da.finish();
+            emit rowChanged(m_cur);
+            emit fieldChanged(-1);
             throw EUpdateConflict(updateConflictText());
+        }
         throw EDatabaseError("pf_10", QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er "
                                                      "wurde inzwischen geändert oder gelöscht."));
     }
@@ -1054,7 +1124,7 @@ void Dataset::writeDelete(int rowIndex)
     QVariantList binds;
     const QString where = keyWhere(m_rows[rowIndex].values, binds);
     QSqlQuery q(m_db);
-    if (!m_keyFields.isEmpty()) {
+    if (!keys().isEmpty()) {
         execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where),
                     binds);
         const int found = q.next() ? q.value(0).toInt() : 0;

@@ -285,6 +285,9 @@ private:
     void rereadRow(int rowIndex);
     QString targetTable() const;
     QString keyWhere(const QVector<QVariant> &original, QVariantList &binds) const;
+    // The caller's key fields, else those found for a server table.
+    const QStringList &keys() const { return m_keyFields.isEmpty() ? m_serverKeys : m_keyFields; }
+    QStringList serverKeys(const QString &table);
     void invalidateSortCache(int rowIndex);
     bool valueMatches(const QVariant &have, const QVariant &want, LocateOptions o) const;
 
@@ -300,6 +303,8 @@ private:
     QHash<QString, int> m_fieldByName; // case-folded name -> index
     QString m_sourceTable;             // the single table the rows come from, if known
     bool m_hasRowid = false;
+    QStringList m_serverKeys; // a server table has no rowid: its unique index, or the row as read
+    bool m_serverRowKeys = false;
 
     std::vector<Row> m_rows; // every fetched/added row, by insertion; index = identity
     std::vector<int> m_view; // visible order: indices into m_rows
