@@ -429,21 +429,14 @@ const char *const SQL_UebersichtAlle = TVX_UEBERSICHT("+u.Rechnungsdatum");
 
 #undef TVX_UEBERSICHT
 
-// The server chooses its plan itself; the index hints are the file's dialect.
-static const char *const kUebersichtServer =
-    "select u.Firma, u.Rechnungsdatum, u.Periode_re, u.Rechnung_nr, u.Kunde, u.Name_EKU, k.Name_KU, "
-    "u.Status, "
-    "u.ZahlungsStatus, u.Hinweis, u.Farbmarkierung, u.ZahlungBis, u.Rechnungsbetrag, "
-    "u.Rechnungsbetrag_Bezahlt, "
-    "u.BezahltAm, RTRIM(LTRIM(coalesce(u.Name_EKU, ''))) || RTRIM(LTRIM(coalesce(k.Name_KU, ''))) as KANU "
-    "from Rechnungsuebersicht u inner join Kundenstamm k on k.Firma = u.Firma and k.Kunde = u.Kunde "
-    "where u.Firma = :pfirma and u.Rechnungsdatum >= :pdatum "
-    "order by u.Firma, u.Periode_re desc, u.Rechnung_nr desc";
-
 QString UebersichtSql(const QSqlDatabase &db, bool alle)
 {
+    // The server chooses its plan itself (the "+" hint is the file's dialect):
+    // with the name copy of the summary it walks the invoice index backwards
+    // and sends the first lines at once, where a join with the customers made
+    // it sort every line first.
     if (isPostgres(db))
-        return QString::fromLatin1(kUebersichtServer);
+        return QString::fromLatin1(SQL_Uebersicht);
     return QString::fromLatin1(alle ? SQL_UebersichtAlle : SQL_Uebersicht);
 }
 
