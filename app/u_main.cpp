@@ -602,6 +602,8 @@ void Tfrm_main::buildDruckTab()
     tbl_firmen = new Dataset(QSqlDatabase(), this);
     tbl_firmen->setObjectName(QStringLiteral("tbl_firmen"));
     tbl_firmen->setTableName(QStringLiteral("Firmenstamm"));
+    // a company is its number, on the file as on a server (which has no rowid)
+    tbl_firmen->setKeyFields({QStringLiteral("Firma")});
     tbl_firmen->beforeClose = [](Dataset &d) { tbl_firmenBeforeClose(d); };
     new RichTextBinding(tbl_firmen, QStringLiteral("Anschrift_FI"), me_anschrift_firma);
     new LineEditBinding(tbl_firmen, QStringLiteral("Name_FI"), DBEdit3);
@@ -719,6 +721,8 @@ void Tfrm_main::tbl_firmenBeforeClose(Dataset &d)
         return;
     try {
         d.post();
+    } catch (const EUpdateConflict &) {
+        throw; // another workstation's change: the typing stays for the user to decide
     } catch (...) {
         d.cancel();
     }
@@ -1057,6 +1061,14 @@ void Tfrm_main::pc_mainChange()
     if (onFirmenSchliessen) {
         try {
             onFirmenSchliessen();
+        } catch (const EUpdateConflict &e) {
+            // back to the company data with the typing; leaving again saves it
+            if (pc_main->currentWidget() != ts_druck) {
+                const QSignalBlocker sperre(pc_main);
+                pc_main->setCurrentWidget(ts_druck);
+            }
+            Dialogs::instance().warning(e.text());
+            return;
         } catch (...) {
         }
     }
@@ -1105,6 +1117,8 @@ void Tfrm_main::FormClose()
     if (onFirmenSchliessen) {
         try {
             onFirmenSchliessen();
+        } catch (const EUpdateConflict &e) {
+            Dialogs::instance().warning(e.text()); // the program ends: at least not silently
         } catch (...) {
         }
     }

@@ -196,9 +196,16 @@ void ausfuehren(QSqlQuery &q, const QString &sql)
 
 // ---- the server: one row trigger function in PL/pgSQL ----
 
-QString gleichServer(const QString &links, const QString &zeile)
+// Null-safe equality of the line's columns. With schnell, the invoice columns
+// are also compared plainly: the same rows when they are not null, and the
+// invoice indexes of both tables can then be used (a null-safe comparison
+// alone reads every row: seconds per position on a large database).
+QString gleichServer(const QString &links, const QString &zeile, bool schnell)
 {
     QStringList teile;
+    if (schnell)
+        for (const char *s : {"Firma", "Periode_re", "Rechnung_nr"})
+            teile << QStringLiteral("%1%2 = %3.%2").arg(links, QLatin1String(s), zeile);
     for (const QString &s : kSchluessel)
         teile << QStringLiteral("%1%2 IS NOT DISTINCT FROM %3.%2").arg(links, s, zeile);
     return teile.join(QStringLiteral(" AND "));
@@ -226,19 +233,23 @@ QString tabelleServer()
 
 QString funktionServer()
 {
-    QStringList werte, maxima, neu, betroffen, vergleich;
+    QStringList werte, maxima, betroffen, vergleich;
     for (const QString &s : kSchluessel)
         werte << QStringLiteral("NEW.") + s;
     for (const QString &m : kGroesste) {
         maxima << QStringLiteral("%1 = CASE WHEN NEW.%1 IS NOT NULL AND (%1 IS NULL OR NEW.%1 > %1) THEN "
                                  "NEW.%1 ELSE %1 END")
                       .arg(m);
-        neu << QStringLiteral(
-                   "%1 = CASE WHEN %1 = OLD.%1 THEN (SELECT MAX(p.%1) FROM Artikelpositionen p WHERE %2) "
-                   "ELSE %1 END")
-                   .arg(m, gleichServer(QStringLiteral("p."), QStringLiteral("OLD")));
         betroffen << QStringLiteral("%1 = OLD.%1").arg(m);
     }
+    auto neu = [](bool schnell) {
+        QStringList l;
+        for (const QString &m : kGroesste)
+            l << QStringLiteral("%1 = CASE WHEN %1 = OLD.%1 THEN (SELECT MAX(p.%1) FROM Artikelpositionen p "
+                                "WHERE %2) ELSE %1 END")
+                     .arg(m, gleichServer(QStringLiteral("p."), QStringLiteral("OLD"), schnell));
+        return l.join(QStringLiteral(", "));
+    };
     for (const QString &s : kSchluessel + kGroesste)
         // as text: a change of case alone is a change, as on the file
         vergleich << QStringLiteral("NEW.%1::text IS NOT DISTINCT FROM OLD.%1::text").arg(s);
@@ -249,6 +260,23 @@ QString funktionServer()
     // missing" cannot create it twice.
     const QString sperre = QStringLiteral("PERFORM pg_advisory_xact_lock(hashtextextended(concat_ws('/', "
                                           "%1.Firma, %1.Periode_re, %1.Rechnung_nr), 7));");
+    auto alt = [&](bool schnell) {
+        const QString g = gleichServer({}, QStringLiteral("OLD"), schnell);
+        return QStringLiteral("UPDATE Rechnungsuebersicht SET Positionen = Positionen - 1 WHERE %1;\n"
+                              "    DELETE FROM Rechnungsuebersicht WHERE %1 AND Positionen <= 0;\n"
+                              "    UPDATE Rechnungsuebersicht SET %2 WHERE %1 AND (%3);\n")
+            .arg(g, neu(schnell), betroffen.join(QStringLiteral(" OR ")));
+    };
+    auto dazu = [&](bool schnell) {
+        const QString g = gleichServer({}, QStringLiteral("NEW"), schnell);
+        return QStringLiteral("INSERT INTO Rechnungsuebersicht (%1, Positionen) SELECT %2, 0\n"
+                              "      WHERE NOT EXISTS (SELECT 1 FROM Rechnungsuebersicht WHERE %3);\n"
+                              "    UPDATE Rechnungsuebersicht SET Positionen = Positionen + 1, %4,\n"
+                              "      Name_EKU = NEW.Name_EKU, ZahlungsStatus = NEW.ZahlungsStatus, Hinweis = "
+                              "NEW.Hinweis WHERE %3;\n")
+            .arg(kSchluessel.join(QStringLiteral(", ")), werte.join(QStringLiteral(", ")), g,
+                 maxima.join(QStringLiteral(", ")));
+    };
     return QStringLiteral(
                "CREATE OR REPLACE FUNCTION rechnungsuebersicht_pflegen() RETURNS trigger LANGUAGE plpgsql AS "
                "$tvx$\n"
@@ -256,26 +284,25 @@ QString funktionServer()
                "  IF TG_OP = 'UPDATE' AND %1 THEN RETURN NULL; END IF;\n"
                "  IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.Rechnung_nr <> 0 AND OLD.Status >= 50 THEN\n"
                "    %2\n"
-               "    UPDATE Rechnungsuebersicht SET Positionen = Positionen - 1 WHERE %3;\n"
-               "    DELETE FROM Rechnungsuebersicht WHERE %3 AND Positionen <= 0;\n"
-               "    UPDATE Rechnungsuebersicht SET %4 WHERE %3 AND (%5);\n"
+               "    IF OLD.Firma IS NOT NULL AND OLD.Periode_re IS NOT NULL THEN\n"
+               "    %3"
+               "    ELSE\n"
+               "    %4"
+               "    END IF;\n"
                "  END IF;\n"
                "  IF TG_OP IN ('INSERT', 'UPDATE') AND NEW.Rechnung_nr <> 0 AND NEW.Status >= 50 THEN\n"
-               "    %6\n"
-               "    INSERT INTO Rechnungsuebersicht (%7, Positionen) SELECT %8, 0\n"
-               "      WHERE NOT EXISTS (SELECT 1 FROM Rechnungsuebersicht WHERE %9);\n"
-               "    UPDATE Rechnungsuebersicht SET Positionen = Positionen + 1, %10,\n"
-               "      Name_EKU = NEW.Name_EKU, ZahlungsStatus = NEW.ZahlungsStatus, Hinweis = NEW.Hinweis "
-               "WHERE %9;\n"
+               "    %5\n"
+               "    IF NEW.Firma IS NOT NULL AND NEW.Periode_re IS NOT NULL THEN\n"
+               "    %6"
+               "    ELSE\n"
+               "    %7"
+               "    END IF;\n"
                "  END IF;\n"
                "  RETURN NULL;\n"
                "END\n"
                "$tvx$")
-        .arg(vergleich.join(QStringLiteral(" AND ")), sperre.arg(QStringLiteral("OLD")),
-             gleichServer({}, QStringLiteral("OLD")), neu.join(QStringLiteral(", ")),
-             betroffen.join(QStringLiteral(" OR ")), sperre.arg(QStringLiteral("NEW")),
-             kSchluessel.join(QStringLiteral(", ")), werte.join(QStringLiteral(", ")),
-             gleichServer({}, QStringLiteral("NEW")), maxima.join(QStringLiteral(", ")));
+        .arg(vergleich.join(QStringLiteral(" AND ")), sperre.arg(QStringLiteral("OLD")), alt(true),
+             alt(false), sperre.arg(QStringLiteral("NEW")), dazu(true), dazu(false));
 }
 
 bool uebersichtServer(QSqlDatabase db)
@@ -402,21 +429,14 @@ const char *const SQL_UebersichtAlle = TVX_UEBERSICHT("+u.Rechnungsdatum");
 
 #undef TVX_UEBERSICHT
 
-// The server chooses its plan itself; the index hints are the file's dialect.
-static const char *const kUebersichtServer =
-    "select u.Firma, u.Rechnungsdatum, u.Periode_re, u.Rechnung_nr, u.Kunde, u.Name_EKU, k.Name_KU, "
-    "u.Status, "
-    "u.ZahlungsStatus, u.Hinweis, u.Farbmarkierung, u.ZahlungBis, u.Rechnungsbetrag, "
-    "u.Rechnungsbetrag_Bezahlt, "
-    "u.BezahltAm, RTRIM(LTRIM(coalesce(u.Name_EKU, ''))) || RTRIM(LTRIM(coalesce(k.Name_KU, ''))) as KANU "
-    "from Rechnungsuebersicht u inner join Kundenstamm k on k.Firma = u.Firma and k.Kunde = u.Kunde "
-    "where u.Firma = :pfirma and u.Rechnungsdatum >= :pdatum "
-    "order by u.Firma, u.Periode_re desc, u.Rechnung_nr desc";
-
 QString UebersichtSql(const QSqlDatabase &db, bool alle)
 {
+    // The server chooses its plan itself (the "+" hint is the file's dialect):
+    // with the name copy of the summary it walks the invoice index backwards
+    // and sends the first lines at once, where a join with the customers made
+    // it sort every line first.
     if (isPostgres(db))
-        return QString::fromLatin1(kUebersichtServer);
+        return QString::fromLatin1(SQL_Uebersicht);
     return QString::fromLatin1(alle ? SQL_UebersichtAlle : SQL_Uebersicht);
 }
 

@@ -2,6 +2,7 @@
 #include "data/datenbankanlage.h"
 #include "data/u_rechnungsuebersicht.h"
 #include "platform/core/errors.h"
+#include "platform/sql/pgsql.h"
 #include "platform/sql/sqlcipherdriver.h"
 #include "platform/sql/sqlutil.h"
 
@@ -113,6 +114,18 @@ QList<Tabellenstand> DatenbankKopieren(QSqlDatabase quelle, QSqlDatabase ziel)
             throw TvxError(QStringLiteral("Die Zieldatenbank hat keine Tabelle %1.").arg(t));
 
     TransactionGuard tx(ziel);
+    const bool server = isPostgres(ziel);
+    auto ausfuehren = [&](const QString &sql) {
+        QSqlQuery q(ziel);
+        execQuery(q, sql);
+        q.finish();
+    };
+    // The summary is filled once from all positions at the end instead of by
+    // its row triggers a million times over; the rollback of a failed copy
+    // brings the triggers back with everything else.
+    if (server)
+        for (const QString &t : zielTabellen)
+            ausfuehren(QStringLiteral("ALTER TABLE %1 DISABLE TRIGGER USER").arg(t));
     for (const QString &t : std::as_const(tabellen)) {
         if (t == uebersicht)
             continue;
@@ -127,6 +140,19 @@ QList<Tabellenstand> DatenbankKopieren(QSqlDatabase quelle, QSqlDatabase ziel)
         QSqlQuery lesen(quelle);
         lesen.setForwardOnly(true);
         execQuery(lesen, QStringLiteral("SELECT %1 FROM %2").arg(spalten.join(QStringLiteral(", ")), t));
+        if (isPostgres(ziel)) {
+            // one stream per table: a million rows would otherwise be a million round trips
+            pgKopieren(ziel, t, spalten, [&](QVariantList &werte) {
+                if (!lesen.next())
+                    return false;
+                werte.resize(spalten.size());
+                for (int i = 0; i < spalten.size(); ++i)
+                    werte[i] = lesen.value(i);
+                return true;
+            });
+            lesen.finish();
+            continue;
+        }
         QSqlQuery schreiben = prepareQuery(
             ziel, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(t, spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", "))));
@@ -138,7 +164,15 @@ QList<Tabellenstand> DatenbankKopieren(QSqlDatabase quelle, QSqlDatabase ziel)
         lesen.finish();
         schreiben.finish();
     }
-    if (isPostgres(ziel) && zielTabellen.contains(QStringLiteral("artikelpositionenvorschau"))) {
+    if (server) {
+        if (zielTabellen.contains(uebersicht)) {
+            ausfuehren(QStringLiteral("DELETE FROM %1").arg(uebersicht));
+            ausfuehren(UebersichtFuellenSql());
+        }
+        for (const QString &t : zielTabellen)
+            ausfuehren(QStringLiteral("ALTER TABLE %1 ENABLE TRIGGER USER").arg(t));
+    }
+    if (server && zielTabellen.contains(QStringLiteral("artikelpositionenvorschau"))) {
         QSqlQuery q(ziel);
         execQuery(q, QStringLiteral("SELECT setval('artikelpositionenvorschau_schluessel', "
                                     "coalesce((SELECT max(ID_Artikelpositionen) FROM "

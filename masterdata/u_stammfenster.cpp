@@ -914,6 +914,20 @@ void TStammfenster::showEvent(QShowEvent *e)
 
 void TStammfenster::closeEvent(QCloseEvent *e)
 {
+    // another workstation changed the record meanwhile: the window stays open
+    // with the typing (closing again saves it); other refusals are dropped below
+    for (Dataset *ds : {tbl_daten, tbl_gruppen}) {
+        if (!ds->isOpen() || !bearbeitet(ds))
+            continue;
+        try {
+            ds->post();
+        } catch (const EUpdateConflict &k) {
+            Dialogs::instance().warning(k.text());
+            e->ignore();
+            return;
+        } catch (...) {
+        }
+    }
     guarded([this] { FormClose(); });
     Ignorieren([this] { einstellungenSpeichern(); });
     m_geschlossen = true;

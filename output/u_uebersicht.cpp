@@ -14,6 +14,7 @@
 #include "platform/dataset/datagrid.h"
 #include "platform/dataset/dataset.h"
 #include "platform/dataset/datasetmodel.h"
+#include "platform/sql/pgsql.h"
 #include "platform/sql/sqlutil.h"
 
 #include <QEvent>
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QVBoxLayout>
 
 const char *const SQL_qry_rechnungen_uebersicht =
@@ -325,19 +327,64 @@ void TUebersicht::MarkerSetzen(int wert)
     const int zeile = q.row();
     const QVariantList schluessel{q.value(QStringLiteral("Firma")), q.value(QStringLiteral("Periode_re")),
                                   q.value(QStringLiteral("Rechnung_nr"))};
-    execSql(dm_datenbank->Datenbank_Verbindung.db(), QString::fromLatin1(SQL_qry_rechnung_update),
-            {{QStringLiteral("pmarker"), wert},
-             {QStringLiteral("pfirma"), schluessel[0]},
-             {QStringLiteral("pperiode"), schluessel[1]},
-             {QStringLiteral("prechnung"), schluessel[2]}});
+    const bool geschrieben = MarkerSchreiben(dm_datenbank->Datenbank_Verbindung.db(), schluessel,
+                                             q.value(QStringLiteral("Farbmarkierung")), wert);
     q.close();
     q.open();
     spaltenbreitenPruefen();
-    if (q.isEmpty())
-        return;
-    // lines of the invoice that now agree have merged: back to the invoice itself
-    if (!q.locate(QStringLiteral("Firma;Periode_re;Rechnung_nr"), schluessel))
-        q.setRow(qMin(zeile, q.recordCount() - 1));
+    if (!q.isEmpty()) {
+        // lines of the invoice that now agree have merged: back to the invoice itself
+        if (!q.locate(QStringLiteral("Firma;Periode_re;Rechnung_nr"), schluessel))
+            q.setRow(qMin(zeile, q.recordCount() - 1));
+    }
+    // the list now shows the other workstation's marker
+    if (!geschrieben)
+        throw EUpdateConflict(Dataset::updateConflictText());
+}
+
+bool TUebersicht::MarkerSchreiben(const QSqlDatabase &db, const QVariantList &schluessel,
+                                  const QVariant &gelesen, int wert)
+{
+    const QString gleich = isPostgres(db) ? QStringLiteral("IS NOT DISTINCT FROM") : QStringLiteral("IS");
+    TransactionGuard tx(db);
+    auto ausfuehren = [&](const QString &bedingung, const QVariant &alt) {
+        QSqlQuery u = prepareQuery(db, QString::fromLatin1(SQL_qry_rechnung_update) + bedingung);
+        u.bindValue(QStringLiteral(":pmarker"), wert);
+        u.bindValue(QStringLiteral(":pfirma"), schluessel.value(0));
+        u.bindValue(QStringLiteral(":pperiode"), schluessel.value(1));
+        u.bindValue(QStringLiteral(":prechnung"), schluessel.value(2));
+        if (alt.isValid())
+            u.bindValue(QStringLiteral(":palt"), alt);
+        execQuery(u);
+        const int n = u.numRowsAffected();
+        u.finish();
+        return n;
+    };
+    // Several workstations: only over the marker this line showed. The rows
+    // still carrying it take the new one first (on the server that waits for,
+    // then re-checks, a concurrent writer's rows); the rest of the invoice follows.
+    if (ausfuehren(QStringLiteral(" and Farbmarkierung %1 :palt").arg(gleich),
+                   gelesen.isNull() ? QVariant(QMetaType::fromType<int>()) : gelesen)
+        == 0) {
+        tx.rollback();
+        // someone else set the same marker meanwhile: nothing is lost
+        QSqlQuery p = prepareQuery(
+            db,
+            QStringLiteral("select count(*) from Artikelpositionen where Firma = :pfirma and Periode_re = "
+                           ":pperiode and Rechnung_nr = :prechnung and Farbmarkierung %1 :pmarker")
+                .arg(gleich));
+        p.bindValue(QStringLiteral(":pfirma"), schluessel.value(0));
+        p.bindValue(QStringLiteral(":pperiode"), schluessel.value(1));
+        p.bindValue(QStringLiteral(":prechnung"), schluessel.value(2));
+        p.bindValue(QStringLiteral(":pmarker"), wert);
+        execQuery(p);
+        const bool schonGesetzt = p.next() && p.value(0).toInt() > 0;
+        p.finish();
+        return schonGesetzt;
+    }
+    ausfuehren(QString(), QVariant());
+    tx.commit();
+    return true;
 }
 
 void TUebersicht::ausgeben(bool bildschirm)

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <QString>
+#include <QVariant>
 
 class Dataset;
 class DataGrid;
@@ -20,6 +21,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSqlDatabase;
 class QWidget;
 class TRadioGroup;
 struct TEinstellungen;
@@ -61,7 +63,14 @@ public:
     void Oeffnen();
     // Writes the marker into every row of the current line's invoice, reopens
     // the list and returns to the line. Nothing without a current line.
+    // EUpdateConflict when another workstation changed the marker since the
+    // list was read (the list then shows that one).
     void MarkerSetzen(int wert);
+    // The marker of invoice (company, period, number) becomes wert if its rows
+    // still carry gelesen; false (nothing written) otherwise, unless they
+    // already carry wert.
+    static bool MarkerSchreiben(const QSqlDatabase &db, const QVariantList &schluessel,
+                                const QVariant &gelesen, int wert);
 
     void btn_rechnung_vorschauClick();
     void btn_rechnung_druckenClick();

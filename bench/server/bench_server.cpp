@@ -1,131 +1,319 @@
 // The main database on the server beside the file, on the large data set:
-//   bench_server [invoices] [runs]      (default 100000 invoices, 15 runs)
-// Issuing: the number, 100 keys and 100 rows in one transaction, as issuing
-// stores an invoice; its bare SQL is the same 100 inserts with known keys and
-// number (no look-ups, no lock) - what any writer makes the database do.
-// Overview: the overview's statement read to the end; its bare SQL reads the
-// summary rows of the company without the customer names.
-// Program and bare runs alternate; medians, quartiles and range of wall and processor
-// time (this process only: the server's own processor time is not in it).
+//   bench_server [invoices] [runs]      (default 100 000 invoices, 15 runs)
+// Copy: the data set moved onto the server by the copy tool's routine, timed.
+// Issuing: a 100-position capture stored as issuing stores it (number, keys,
+// article check and rows in one transaction, through the capture's own row
+// transfer); its bare SQL writes the same 100 rows with known keys and number
+// (on the server in one statement) - the rows the database must write.
+// Overview: the overview's dataset opened (first screen) and read to the end;
+// its bare SQL reads the company's summary rows without the customer names.
+// Program and bare runs alternate; medians and spread of wall time, processor
+// time of this process and, on the server, of its backend process (from
+// /proc/<pid>/schedstat: the server is on this machine).
 #include "bench/data/grossedatenbank.h"
-#include "bench/support/boden.h"
-#include "bench/support/messung.h"
+#include "capture/u_ausstellen.h"
+#include "capture/u_erfassung.h"
 #include "capture/u_rechnungsnummer.h"
 #include "data/datenbankanlage.h"
 #include "data/u_dm_datenbank.h"
 #include "data/u_rechnungsuebersicht.h"
+#include "platform/dataset/dataset.h"
 #include "platform/sql/pgsql.h"
+#include "platform/core/errors.h"
 #include "platform/sql/sqlutil.h"
+#include "services/u_global.h"
+#include "tests/support/erfassungsumgebung.h"
+#include "tests/support/scripteddialogs.h"
 #include "tests/support/testserver.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QLineEdit>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <clocale>
 #include <ctime>
 #include <functional>
 #include <vector>
 
 namespace {
 
-using namespace bench;
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Processor time of the server's backend process of a connection; 0 on the file.
+struct Backend {
+    QString pfad;
+    explicit Backend(const QSqlDatabase &db)
+    {
+        if (!isPostgres(db))
+            return;
+        QSqlQuery q(db);
+        execQuery(q, QStringLiteral("SELECT pg_backend_pid()"));
+        if (q.next())
+            pfad = QStringLiteral("/proc/%1/schedstat").arg(q.value(0).toInt());
+        q.finish();
+    }
+    double ms() const
+    {
+        if (pfad.isEmpty())
+            return 0;
+        QFile f(pfad);
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        return f.readAll().split(' ').value(0).toDouble() / 1e6; // nanoseconds on a processor
+    }
+};
+
+struct Messung {
+    std::vector<double> wand, cpu, server;
+    static double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+    static double spanne(std::vector<double> v) // interquartile range
+    {
+        std::sort(v.begin(), v.end());
+        return v.size() < 4 ? 0 : v[v.size() * 3 / 4] - v[v.size() / 4];
+    }
+};
+
+void messen(Messung &m, const Backend &b, const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    const double c0 = cpuMs(), s0 = b.ms();
+    t.start();
+    f();
+    m.wand.push_back(t.nsecsElapsed() / 1e6);
+    m.cpu.push_back(cpuMs() - c0);
+    m.server.push_back(b.ms() - s0);
+}
 
 constexpr int kPeriode = 20990101; // a period of its own: each run numbers from where the last ended
 
-void einfuegen(const QSqlDatabase &db, int id, int nummer, int pos)
-{
-    static QHash<QString, QSqlQuery> vorbereitet;
-    const QString schluessel = db.connectionName() + db.driverName();
-    if (!vorbereitet.contains(schluessel))
-        vorbereitet.insert(
-            schluessel,
-            prepareQuery(
-                db,
-                QStringLiteral(
-                    "INSERT INTO Artikelpositionen (ID_Artikelpositionen, Firma, Periode_re, Rechnung_nr, "
-                    "Position_X, Kunde, "
-                    "Artikel, Menge, Preis, Status, Rechnungsdatum, Rechnungsbetrag, ZahlungsStatus) VALUES "
-                    "(?, 1, ?, ?, ?, 1, 'A000001', 1, 10, 50, ?, 1000, 'Keine Zahlung')")));
-    QSqlQuery &q = vorbereitet[schluessel];
-    q.bindValue(0, id);
-    q.bindValue(1, kPeriode);
-    q.bindValue(2, nummer);
-    q.bindValue(3, pos);
-    q.bindValue(4, QDateTime(QDate(2099, 1, 2), QTime(0, 0)));
-    execQuery(q);
-}
-
-void ausstellen(const QSqlDatabase &db)
+// What issuing does inside its transaction, minus the document: the number,
+// then the capture's rows with their keys.
+void ausstellen(TErfassung &e, const QSqlDatabase &db)
 {
     TransactionGuard tx(db);
-    const int nummer = RechnungsnummerErmitteln(1, kPeriode);
-    for (int p = 1; p <= 100; ++p)
-        einfuegen(db, NeueIdPositionen(), nummer, p);
+    const int nummer = RechnungsnummerErmitteln(AktuelleFirma, kPeriode);
+    PositionenUebertragen(e, TPositionsziel::Rechnung, kPeriode, nummer);
     tx.commit();
 }
 
-void ausstellenBlank(const QSqlDatabase &db, int &naechsteId, int &naechsteNummer)
+// The look-ups alone (number and keys), rolled back.
+void nachschlagen(const QSqlDatabase &db)
 {
     TransactionGuard tx(db);
-    const int nummer = naechsteNummer++;
-    for (int p = 1; p <= 100; ++p)
-        einfuegen(db, naechsteId++, nummer, p);
-    tx.commit();
+    RechnungsnummerErmitteln(AktuelleFirma, kPeriode);
+    NeueIdsPositionen(100);
+    tx.rollback();
 }
 
-int lesen(const QSqlDatabase &db, const QString &sql, bool params)
+// The last stored invoice's rows as the bare insert writes them again.
+struct Vorlage {
+    QStringList spalten;
+    std::vector<QVariantList> zeilen;
+    int idSpalte = -1, nummerSpalte = -1;
+};
+
+Vorlage vorlageLesen(const QSqlDatabase &db)
 {
-    QSqlQuery q = prepareQuery(db, sql);
+    Vorlage v;
+    QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (params) {
-        q.bindValue(QStringLiteral(":pfirma"), 1);
-        q.bindValue(QStringLiteral(":pdatum"), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    execQuery(q, QStringLiteral("SELECT * FROM Artikelpositionen WHERE Periode_re = %1 AND Rechnung_nr = "
+                                "(SELECT max(Rechnung_nr) FROM Artikelpositionen WHERE Periode_re = %1)")
+                     .arg(kPeriode));
+    const QSqlRecord r = q.record();
+    for (int i = 0; i < r.count(); ++i)
+        v.spalten << r.fieldName(i);
+    v.idSpalte = int(v.spalten.indexOf(QRegularExpression(QStringLiteral("(?i)ID_Artikelpositionen"))));
+    v.nummerSpalte = int(v.spalten.indexOf(QRegularExpression(QStringLiteral("(?i)Rechnung_nr"))));
+    while (q.next()) {
+        QVariantList z;
+        for (int i = 0; i < r.count(); ++i)
+            z << q.value(i);
+        v.zeilen.push_back(z);
     }
-    execQuery(q);
-    return alleWerteLesen(q);
+    q.finish();
+    return v;
 }
 
-void lauf(const char *wo, const QSqlDatabase &db, int laeufe)
+// The server gets the rows in one statement (one round trip); the file,
+// whose driver takes 999 parameters at most and has no round trips, the same
+// prepared insert 100 times.
+void ausstellenBlank(const QSqlDatabase &db, const Vorlage &v, int &naechsteId, int &naechsteNummer)
 {
-    int id = 0, nummer = 0;
-    {
-        QSqlQuery q(db);
-        execQuery(q, QStringLiteral("select max(ID_Artikelpositionen) from Artikelpositionen"));
-        q.next();
-        id = q.value(0).toInt() + 1000000; // far above what the program allocates meanwhile
-        q.finish();
+    QStringList zeile, alle;
+    for (int i = 0; i < v.spalten.size(); ++i)
+        zeile << QStringLiteral("?");
+    const QString eine = QLatin1Char('(') + zeile.join(QLatin1Char(',')) + QLatin1Char(')');
+    const bool server = isPostgres(db);
+    for (size_t z = 0; z < (server ? v.zeilen.size() : 1); ++z)
+        alle << eine;
+    TransactionGuard tx(db);
+    QSqlQuery q = prepareQuery(db, QStringLiteral("INSERT INTO Artikelpositionen (%1) VALUES %2")
+                                       .arg(v.spalten.join(QLatin1Char(',')), alle.join(QLatin1Char(','))));
+    const int nummer = naechsteNummer++;
+    int n = 0;
+    for (const QVariantList &z : v.zeilen) {
+        for (int i = 0; i < z.size(); ++i)
+            q.bindValue(n++, i == v.idSpalte       ? QVariant(naechsteId++)
+                             : i == v.nummerSpalte ? QVariant(nummer)
+                                                   : z[i]);
+        if (!server) {
+            execQuery(q);
+            n = 0;
+        }
     }
-    nummer = 500000;
-    Reihe a;
+    if (server)
+        execQuery(q);
+    q.finish();
+    tx.commit();
+}
+
+int lesen(const QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    execQuery(q, sql);
+    int n = 0;
+    // the driver builds the record anew on every call: once, as the dataset does
+    const int spalten = q.record().count();
+    while (q.next()) {
+        for (int i = 0; i < spalten; ++i)
+            q.value(i);
+        ++n;
+    }
+    q.finish();
+    return n;
+}
+
+// Ratios per round (program and bare of the same round), median [range].
+QString verhaeltnis(const std::vector<double> &p, const std::vector<double> &b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < p.size() && i < b.size(); ++i)
+        if (b[i] > 0)
+            r.push_back(p[i] / b[i]);
+    if (r.empty())
+        return QStringLiteral("-");
+    std::sort(r.begin(), r.end());
+    return QStringLiteral("%1 [%2-%3]")
+        .arg(r[r.size() / 2], 0, 'f', 2)
+        .arg(r.front(), 0, 'f', 2)
+        .arg(r.back(), 0, 'f', 2);
+}
+
+std::vector<double> summe(const std::vector<double> &a, const std::vector<double> &b)
+{
+    std::vector<double> s(a.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        s[i] = a[i] + (i < b.size() ? b[i] : 0);
+    return s;
+}
+
+void bericht(const char *was, const char *wo, const Messung &prog, const Messung *blank)
+{
+    std::printf("%-12s %-6s program %8.2f ms (IQR %6.2f, cpu %7.2f, server cpu %7.2f)", was, wo,
+                Messung::median(prog.wand), Messung::spanne(prog.wand), Messung::median(prog.cpu),
+                Messung::median(prog.server));
+    if (blank) {
+        std::printf(
+            " | bare %8.2f ms (IQR %6.2f, cpu %7.2f, server cpu %7.2f) | ratio wall %s, cpu+server %s",
+            Messung::median(blank->wand), Messung::spanne(blank->wand), Messung::median(blank->cpu),
+            Messung::median(blank->server), qPrintable(verhaeltnis(prog.wand, blank->wand)),
+            qPrintable(verhaeltnis(summe(prog.cpu, prog.server), summe(blank->cpu, blank->server))));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void lauf(const char *wo, TErfassung &e, const QSqlDatabase &db, int laeufe)
+{
+    const Backend backend(db);
+    ausstellen(e, db); // the bare insert copies these rows
+    const Vorlage vorlage = vorlageLesen(db);
+    int nummer = 500000;
+    Messung a, ab, k;
     for (int i = 0; i < laeufe; ++i) {
-        const Zeit p = messen([&] { ausstellen(db); });
+        messen(a, backend, [&] { ausstellen(e, db); });
+        // keys far above what the program allocates meanwhile, taken outside the measurement
+        int id = 0;
         {
-            // the keys the bare inserts take are looked up outside the measurement
             QSqlQuery q(db);
             execQuery(q, QStringLiteral("select max(ID_Artikelpositionen) from Artikelpositionen"));
             q.next();
-            id = q.value(0).toInt() + 1;
+            id = q.value(0).toInt() + 1000;
+            q.finish();
         }
-        a.add(p, messen([&] { ausstellenBlank(db, id, nummer); }));
+        messen(ab, backend, [&] { ausstellenBlank(db, vorlage, id, nummer); });
+        messen(k, backend, [&] { nachschlagen(db); });
     }
-    const QString uebersicht = Datenbank::UebersichtSql(db, true);
+    bericht("issue100", wo, a, &ab);
+    bericht(" look-ups", wo, k, nullptr);
+
+    Dataset uebersicht(db);
+    uebersicht.setSql(Datenbank::UebersichtSql(db, true));
+    uebersicht.setParam(QStringLiteral("pfirma"), 1);
+    uebersicht.setParam(QStringLiteral("pdatum"), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    uebersicht.setFetchOnDemand(100);
     const QString blank = QStringLiteral("select * from Rechnungsuebersicht where Firma = 1");
+    Messung erster, alle, ub;
     int zeilen = 0;
-    const Reihe u = abwechselnd(
-        laeufe, [&] { zeilen = lesen(db, uebersicht, true); }, [&] { lesen(db, blank, false); });
-    bericht(qPrintable(QStringLiteral("issue 100 positions, %1").arg(QLatin1String(wo))), a, 0, "bare");
-    bericht(qPrintable(QStringLiteral("overview, %1").arg(QLatin1String(wo))), u, 0, "bare");
-    std::printf("           (%d overview lines)\n", zeilen);
+    for (int i = 0; i < laeufe; ++i) {
+        uebersicht.close();
+        messen(erster, backend, [&] { uebersicht.open(); });
+        uebersicht.close();
+        messen(alle, backend, [&] {
+            uebersicht.open();
+            uebersicht.fetchAll();
+            zeilen = uebersicht.recordCount();
+        });
+        uebersicht.close();
+        messen(ub, backend, [&] { lesen(db, blank); });
+    }
+    bericht("overview", wo, alle, &ub);
+    bericht(" 1st screen", wo, erster, nullptr);
+    std::printf("             (%d overview lines)\n", zeilen);
+}
+
+void erfassen(TErfassung &e, int artikel)
+{
+    e.ed_kunde_re->setText(QStringLiteral("1"));
+    e.btn_kopfok_stammkunde_reClick();
+    Dataset &t = *e.tbl_rechnungerfassen;
+    for (int i = 0; i < 100; ++i) {
+        if (i > 0)
+            t.append();
+        else
+            t.edit();
+        t.setValue(QStringLiteral("Artikel"),
+                   QStringLiteral("A%1").arg(1 + i * 37 % artikel, 6, 10, QLatin1Char('0')));
+        t.setValue(QStringLiteral("Menge"), 1.0 + i % 4);
+        t.setValue(QStringLiteral("Preis"), 10.0 + i);
+        t.post();
+    }
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    setlocale(LC_NUMERIC, "C"); // figures with a decimal point
     if (!TestServer::vorhanden()) {
         std::fprintf(stderr,
                      "TVX_PG_* fehlt: erst tools/start-postgres.sh starten und seine env-Datei lesen\n");
@@ -145,25 +333,47 @@ int main(int argc, char **argv)
     GrosseDatenbankErzeugen(ordner.path(), umfang, false, {}, QDate(2024, 6, 14));
     std::printf("file: %d invoices, %d positions built in %.1f s\n", umfang.rechnungen, umfang.positionen,
                 t.elapsed() / 1e3);
+    std::fflush(stdout);
     TestServer server;
-    t.restart();
-    server.ausDatei(ordner.filePath(Datenbank::HauptDatei));
-    std::printf("server: copied and checked in %.1f s\n", t.elapsed() / 1e3);
     {
+        // the copy tool's routine: schema, every table streamed, counts and checksums compared
+        const double c0 = cpuMs();
+        t.restart();
+        server.ausDatei(ordner.filePath(Datenbank::HauptDatei));
+        std::printf("server: %d positions (all tables) copied and checked in %.1f s (cpu %.1f s)\n",
+                    umfang.positionen, t.elapsed() / 1e3, (cpuMs() - c0) / 1e3);
         QSqlDatabase db = server.oeffnen(QStringLiteral("analyse"));
         QSqlQuery q(db);
-        q.exec(QStringLiteral("ANALYZE Artikelpositionen"));
-        q.exec(QStringLiteral("ANALYZE Rechnungsuebersicht"));
-        q.exec(QStringLiteral("ANALYZE Kundenstamm"));
+        for (const char *t : {"Artikelpositionen", "Rechnungsuebersicht", "Kundenstamm", "Artikelstamm"})
+            q.exec(QStringLiteral("ANALYZE ") + QLatin1String(t));
+        std::fflush(stdout);
     }
 
+    ScopedScriptedDialogs dialoge;
     Tdm_datenbank dm;
+    dm.Datenbank_Verbindung_Lokal.ConnectionString = LokalVerbindungstext(ordner.path());
+    dm.Datenbank_Verbindung_Lokal.Open();
     dm.Datenbank_Verbindung.ConnectionString = HauptVerbindungstext(ordner.path());
     dm.Datenbank_Verbindung.Open();
-    lauf("file", dm.Datenbank_Verbindung.db(), laeufe);
+    QWidget seite;
+    TTestumgebung umgebung;
+    auto *e = new TErfassung(&seite, umgebung);
+    try {
+        erfassen(*e, umfang.artikel);
+    } catch (const TvxError &x) {
+        std::fprintf(stderr, "capture: %s | %s\n", qPrintable(x.text()),
+                     qPrintable(dialoge.texts().join(QStringLiteral(" | "))));
+        return 1;
+    }
+    lauf("file", *e, dm.Datenbank_Verbindung.db(), laeufe);
     dm.Datenbank_Verbindung.Close();
     dm.Datenbank_Verbindung.OpenServer(server.zugang(), TestServer::passwort());
-    lauf("server", dm.Datenbank_Verbindung.db(), laeufe);
+    lauf("server", *e, dm.Datenbank_Verbindung.db(), laeufe);
+    delete e;
     dm.Datenbank_Verbindung.Close();
+    if (!dialoge.texts().isEmpty()) {
+        std::fprintf(stderr, "message: %s\n", qPrintable(dialoge.texts().join(QStringLiteral(" | "))));
+        return 1;
+    }
     return 0;
 }

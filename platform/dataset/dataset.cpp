@@ -1098,7 +1098,7 @@ void Dataset::writeUpdate()
     QVariantList keyBinds;
     const QString where = keyWhere(orig, keyBinds);
     QSqlQuery q(m_db);
-    if (!m_keyFields.isEmpty()) {
+    if (!keys().isEmpty()) {
         // caller-named keys need not be unique; never write more than the one row
         execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where),
                     keyBinds);
@@ -1123,13 +1123,36 @@ void Dataset::writeUpdate()
                 binds + keyBinds + gelesen);
     const QVariant neueZeile = zeileLesen && q.next() ? q.value(0) : QVariant();
     if (q.numRowsAffected() == 0) {
-        // still there under its keys: then one of the edited columns changed
+        // Still there under its keys: then one of the edited columns changed.
+        // The row as it is now becomes the row as read: columns not typed in
+        // show the other workstation's values, and posting again writes what
+        // was typed knowingly instead of failing for ever.
         QSqlQuery da(m_db);
-        execOrThrow(da,
-                    QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where),
+        da.setForwardOnly(true);
+        execOrThrow(da, QStringLiteral("SELECT * FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where),
                     keyBinds);
-        if (da.next() && da.value(0).toInt() > 0)
+        if (da.next()) {
+            const QSqlRecord rec = da.record();
+            QVector<QVariant> &gelesenJetzt = m_rows[rowIndex].values;
+            for (int c = 0; c < rec.count(); ++c) {
+                const int i = fieldIndex(rec.fieldName(c));
+                if (i < 0 || !writable(m_record.field(i), table))
+                    continue;
+                QVariant jetzt;
+                try {
+                    jetzt = convertForField(i, da.value(c));
+                } catch (const TvxError &) {
+                    jetzt = da.value(c);
+                }
+                if (sameValue(gelesenJetzt[i], m_buffer[i]))
+                    m_buffer[i] = jetzt;
+                gelesenJetzt[i] = jetzt;
+            }
+            da.finish();
+            emit rowChanged(m_cur);
+            emit fieldChanged(-1);
             throw EUpdateConflict(updateConflictText());
+        }
         throw EDatabaseError("pf_10", QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er "
                                                      "wurde inzwischen geändert oder gelöscht."));
     }
@@ -1146,7 +1169,7 @@ void Dataset::writeDelete(int rowIndex)
     QVariantList binds;
     const QString where = keyWhere(m_rows[rowIndex].values, binds);
     QSqlQuery q(m_db);
-    if (!m_keyFields.isEmpty()) {
+    if (!keys().isEmpty()) {
         execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where),
                     binds);
         const int found = q.next() ? q.value(0).toInt() : 0;

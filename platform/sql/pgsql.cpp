@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QTimeZone>
 
+#include <cmath>
+
 #include <libpq-fe.h>
 
 QSqlDatabase openPostgres(const QString &connectionName, const PgZugang &z, const QString &password)
@@ -67,7 +69,134 @@ PGconn *verbindung(const QSqlDatabase &db)
     return *static_cast<PGconn *const *>(h.data());
 }
 
+// One value in COPY's text format.
+void kopierwert(QByteArray &out, const QVariant &v)
+{
+    if (v.isNull()) {
+        out += "\\N";
+        return;
+    }
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        out += QByteArray::number(v.toLongLong());
+        return;
+    case QMetaType::Bool:
+        out += v.toBool() ? '1' : '0';
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            out += "NaN";
+        else if (std::isinf(d))
+            out += d > 0 ? "Infinity" : "-Infinity";
+        else
+            out += QByteArray::number(d, 'g', 17);
+        return;
+    }
+    case QMetaType::QDateTime:
+        out += v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+        return;
+    case QMetaType::QDate:
+        out += v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toLatin1();
+        return;
+    case QMetaType::QByteArray:
+        out += "\\\\x" + v.toByteArray().toHex();
+        return;
+    default:
+        break;
+    }
+    const QByteArray text = v.toString().toUtf8();
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
 } // namespace
+
+qint64 pgKopieren(const QSqlDatabase &db, const QString &tabelle, const QStringList &spalten,
+                  const std::function<bool(QVariantList &werte)> &naechste)
+{
+    PGconn *conn = verbindung(db);
+    if (!conn)
+        throw EDatabaseError(QStringLiteral("Interner Fehler: keine Serververbindung zum Kopieren."));
+    auto fehler = [&](PGresult *r) {
+        const QString text = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        if (r)
+            PQclear(r);
+        // the connection must not stay in the copy state
+        while (PGresult *rest = PQgetResult(conn))
+            PQclear(rest);
+        return EDatabaseError(QStringLiteral("%1: %2").arg(tabelle, text));
+    };
+    // names come from the catalogue of the source, never from user input
+    const QByteArray befehl =
+        QStringLiteral("COPY %1 (%2) FROM STDIN").arg(tabelle, spalten.join(QStringLiteral(", "))).toUtf8();
+    PGresult *r = PQexec(conn, befehl.constData());
+    if (PQresultStatus(r) != PGRES_COPY_IN)
+        throw fehler(r);
+    PQclear(r);
+    QByteArray puffer;
+    puffer.reserve(1 << 20);
+    QVariantList werte;
+    qint64 zeilen = 0;
+    bool abgebrochen = false;
+    QString abbruch;
+    try {
+        while (naechste(werte)) {
+            for (qsizetype i = 0; i < werte.size(); ++i) {
+                if (i > 0)
+                    puffer += '\t';
+                kopierwert(puffer, werte.at(i));
+            }
+            puffer += '\n';
+            ++zeilen;
+            if (puffer.size() >= (1 << 20)) {
+                if (PQputCopyData(conn, puffer.constData(), int(puffer.size())) != 1)
+                    throw fehler(nullptr);
+                puffer.clear();
+            }
+        }
+    } catch (const TvxError &e) {
+        abgebrochen = true;
+        abbruch = e.text();
+    }
+    if (abgebrochen) {
+        // ends the copy with an error: nothing of it is stored
+        PQputCopyEnd(conn, "abgebrochen");
+        while (PGresult *rest = PQgetResult(conn))
+            PQclear(rest);
+        throw EDatabaseError(abbruch);
+    }
+    if ((!puffer.isEmpty() && PQputCopyData(conn, puffer.constData(), int(puffer.size())) != 1)
+        || PQputCopyEnd(conn, nullptr) != 1)
+        throw fehler(nullptr);
+    r = PQgetResult(conn);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK)
+        throw fehler(r);
+    PQclear(r);
+    while (PGresult *rest = PQgetResult(conn))
+        PQclear(rest);
+    return zeilen;
+}
 
 bool pgInTransaction(const QSqlDatabase &db)
 {

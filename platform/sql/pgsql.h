@@ -6,6 +6,10 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
 
 struct PgZugang {
     QString host;
@@ -44,3 +48,12 @@ enum class Nummernkreis : int { Rechnung = 1, Schluessel = 2 };
 void nummernSperren(const QSqlDatabase &db, Nummernkreis kreis, qint64 schluessel);
 // A key for a table name that is the same in every process.
 qint64 tabellenSchluessel(const QString &tabelle);
+
+// Rows into a server table by COPY ... FROM STDIN on the connection (inside its
+// transaction, if one is open): one stream instead of a round trip per row.
+// naechste fills the values of the next row in the order of spalten and
+// returns false after the last. Values are written as the server reads its
+// text input: date-times as wall-clock time, numbers in full precision.
+// Throws EDatabaseError with the server's message. Returns the rows written.
+qint64 pgKopieren(const QSqlDatabase &db, const QString &tabelle, const QStringList &spalten,
+                  const std::function<bool(QVariantList &werte)> &naechste);

@@ -14,6 +14,7 @@
 #include "tests/support/testprogrammordner.h"
 #include "tests/support/testserver.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -87,6 +88,160 @@ void keineVerlorenenAenderungen(QSqlDatabase a, QSqlDatabase b)
                  "select Name_KU || '/' || Ort || '/' || PLZ from Kundenstamm where Firma = 1 and Kunde = 1"))
             .toString(),
         QStringLiteral("Erster Platz/Salzburg/5020"));
+}
+
+// A workstation running the whole program in a process of its own
+// (tvx_platzarbeiter); befehl() sends one command and returns its answer.
+class Arbeitsplatz {
+public:
+    Arbeitsplatz(const QString &art, const QString &ziel)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_p.setProcessEnvironment(env);
+        m_p.start(QStringLiteral(TVX_PLATZARBEITER), {art, ziel});
+    }
+    ~Arbeitsplatz()
+    {
+        m_p.write("ende\n");
+        m_p.closeWriteChannel();
+        if (!m_p.waitForFinished(30000))
+            m_p.kill();
+    }
+    QString antwort()
+    {
+        QDeadlineTimer frist(180000);
+        while (!m_p.canReadLine())
+            if (!m_p.waitForReadyRead(int(frist.remainingTime())))
+                return QStringLiteral("keine Antwort: ") + QString::fromUtf8(m_p.readAllStandardError());
+        return QString::fromUtf8(m_p.readLine()).trimmed();
+    }
+    void senden(const QString &befehl) { m_p.write(befehl.toUtf8() + '\n'); }
+    QString befehl(const QString &b)
+    {
+        senden(b);
+        return antwort();
+    }
+
+private:
+    QProcess m_p;
+};
+
+// Every write that landed was made over the value it had read: from the start
+// value the writes form one chain ending at the stored value. A write over a
+// value another had already replaced would fork it.
+void ketteLueckenlos(const QString &start, const QStringList &gelandet, const QString &ende)
+{
+    QHash<QString, QString> naechster;
+    for (const QString &g : gelandet) {
+        const QString von = g.section(QLatin1Char('>'), 0, 0), nach = g.section(QLatin1Char('>'), 1);
+        QVERIFY2(!naechster.contains(von),
+                 qPrintable(QStringLiteral("zweimal über \"%1\" geschrieben").arg(von)));
+        naechster.insert(von, nach);
+    }
+    QString wert = start;
+    for (qsizetype i = 0; i < gelandet.size(); ++i) {
+        QVERIFY2(naechster.contains(wert), qPrintable(QStringLiteral("Kette bricht bei \"%1\"").arg(wert)));
+        wert = naechster.value(wert);
+    }
+    QCOMPARE(wert, ende);
+}
+
+// Two workstations on the same records: markers in the overview, a customer,
+// an article and the company data, edited through the program's windows.
+// gleichzeitig: also both writing over and over at the same time.
+void zweiArbeitsplaetze(const QString &art, const QString &ziel, const QSqlDatabase &db, bool gleichzeitig)
+{
+    Arbeitsplatz a(art, ziel), b(art, ziel);
+    QCOMPARE(a.antwort(), QStringLiteral("bereit"));
+    QCOMPARE(b.antwort(), QStringLiteral("bereit"));
+    const QString ok = QStringLiteral("ok"), konflikt = QStringLiteral("konflikt");
+    auto marker = [&] {
+        return wert(db, QStringLiteral("select min(Farbmarkierung) || '/' || max(Farbmarkierung) from "
+                                       "Artikelpositionen where Firma = 1 and Rechnung_nr = 3"))
+            .toString();
+    };
+
+    // markers: both lists read, then both double-click a different marker
+    QCOMPARE(a.befehl(QStringLiteral("uebersicht")), ok);
+    QCOMPARE(b.befehl(QStringLiteral("uebersicht")), ok);
+    QCOMPARE(a.befehl(QStringLiteral("marker 3 1")), ok);
+    QCOMPARE(b.befehl(QStringLiteral("marker 3 2")), konflikt);
+    QCOMPARE(marker(), QStringLiteral("1/1"));
+    QCOMPARE(b.befehl(QStringLiteral("zeile 3")), QStringLiteral("ok 1")); // the other's marker shows
+    QCOMPARE(b.befehl(QStringLiteral("marker 3 2")), ok);                  // set over it knowingly
+    QCOMPARE(marker(), QStringLiteral("2/2"));
+    QCOMPARE(a.befehl(QStringLiteral("marker 3 2")), ok); // the same marker meanwhile: nothing lost
+    QCOMPARE(a.befehl(QStringLiteral("marker 3 4")), ok);
+    QCOMPARE(b.befehl(QStringLiteral("marker 3 0")), konflikt);
+    QCOMPARE(marker(), QStringLiteral("4/4"));
+    if (isPostgres(db))
+        uebersichtPruefen(db);
+
+    const struct {
+        const char *fenster, *nummer, *feld, *lesen;
+    } faelle[] = {
+        {"kunde", "1", "ed_name_ku", "select Name_KU from Kundenstamm where Firma = 1 and Kunde = 1"},
+        {"artikel", "ANF", "ed_name_ar", "select Name_AR from Artikelstamm where Artikel = 'ANF'"},
+        {"firma", "", "DBEdit3", "select Name_FI from Firmenstamm where Firma = 1"},
+    };
+    for (const auto &f : faelle) {
+        const QString fenster = QLatin1String(f.fenster), feld = QLatin1String(f.feld);
+        const QString oeffnen = QStringLiteral("oeffnen %1 %2").arg(fenster, QLatin1String(f.nummer));
+        auto gespeichert = [&] { return wert(db, QLatin1String(f.lesen)).toString(); };
+        QCOMPARE(a.befehl(oeffnen), ok);
+        QCOMPARE(b.befehl(oeffnen), ok);
+        QCOMPARE(a.befehl(QStringLiteral("tippen %1 %2 Erster Platz").arg(fenster, feld)), ok);
+        QCOMPARE(a.befehl(QStringLiteral("speichern ") + fenster), ok);
+        QCOMPARE(gespeichert(), QStringLiteral("Erster Platz"));
+        // the second read the old value: refused, told, the typing kept
+        QCOMPARE(b.befehl(QStringLiteral("tippen %1 %2 Zweiter Platz").arg(fenster, feld)), ok);
+        QCOMPARE(b.befehl(QStringLiteral("speichern ") + fenster), konflikt);
+        const QString getippt = QStringLiteral("ok Zweiter Platz|Edit");
+        QCOMPARE(b.befehl(QStringLiteral("wert %1 %2").arg(fenster, feld)), getippt);
+        QCOMPARE(gespeichert(), QStringLiteral("Erster Platz"));
+        // the first writes again meanwhile: the next save (closing the window,
+        // leaving the company tab) is refused again, still keeping the typing
+        if (fenster == QLatin1String("firma"))
+            QCOMPARE(a.befehl(oeffnen), ok);
+        QCOMPARE(a.befehl(QStringLiteral("tippen %1 %2 Dritter Platz").arg(fenster, feld)), ok);
+        QCOMPARE(a.befehl(QStringLiteral("speichern ") + fenster), ok);
+        QCOMPARE(b.befehl((fenster == QLatin1String("firma") ? QStringLiteral("speichern ")
+                                                             : QStringLiteral("schliessen "))
+                          + fenster),
+                 konflikt);
+        QCOMPARE(b.befehl(QStringLiteral("wert %1 %2").arg(fenster, feld)), getippt);
+        QCOMPARE(gespeichert(), QStringLiteral("Dritter Platz"));
+        // saved again after the message: written knowingly
+        QCOMPARE(b.befehl(QStringLiteral("speichern ") + fenster), ok);
+        QCOMPARE(gespeichert(), QStringLiteral("Zweiter Platz"));
+
+        if (gleichzeitig) {
+            QCOMPARE(a.befehl(oeffnen), ok);
+            QCOMPARE(b.befehl(oeffnen), ok);
+            const QString start = gespeichert();
+            a.senden(QStringLiteral("kette %1 %2 A 12").arg(fenster, feld));
+            b.senden(QStringLiteral("kette %1 %2 B 12").arg(fenster, feld));
+            QStringList gelandet;
+            int konflikte = 0;
+            for (Arbeitsplatz *p : {&a, &b}) {
+                const QString aw = p->antwort();
+                QVERIFY2(aw.startsWith(QLatin1String("ok ")), qPrintable(aw));
+                const QStringList teile = aw.mid(3).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+                konflikte += teile.value(0).toInt();
+                gelandet << teile.mid(1);
+            }
+            QCOMPARE(gelandet.size() + konflikte, 24);
+            qInfo("%s: %d written, %d refused", f.fenster, int(gelandet.size()), konflikte);
+            ketteLueckenlos(start, gelandet, gespeichert());
+            if (QTest::currentTestFailed())
+                return;
+        }
+        if (fenster != QLatin1String("firma")) {
+            QCOMPARE(a.befehl(QStringLiteral("schliessen ") + fenster), ok);
+            QCOMPARE(b.befehl(QStringLiteral("schliessen ") + fenster), ok);
+        }
+    }
 }
 
 } // namespace
@@ -362,6 +517,29 @@ private slots:
         s.ausDatei(p.hauptDatei());
         keineVerlorenenAenderungen(s.oeffnen(QStringLiteral("platz_a")),
                                    s.oeffnen(QStringLiteral("platz_b")));
+    }
+
+    // two workstations, each the whole program in its own process
+    void zweiArbeitsplaetzeAmServer()
+    {
+        TestProgrammordner p(TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen);
+        TestServer s;
+        s.ausDatei(p.hauptDatei());
+        zweiArbeitsplaetze(QStringLiteral("server"), s.zugang().datenbank,
+                           s.oeffnen(QStringLiteral("plaetze")), true);
+    }
+
+    // the file serves one process at a time; the same steps one after the other
+    void dateiZweiArbeitsplaetze()
+    {
+        TestProgrammordner p(TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen);
+        {
+            QSqlDatabase db =
+                openSqlCipher(QStringLiteral("plaetze_datei"), p.hauptDatei(), Datenbank::Passwort);
+            zweiArbeitsplaetze(QStringLiteral("datei"), p.ordner(), db, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("plaetze_datei"));
     }
 
     // an unreachable server: its own message with host and port, nothing opened
