@@ -52,10 +52,11 @@ QString memoText(const QPlainTextEdit *memo)
 
 QDateTime tagOhneZeit(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
 
-// The bar follows every row but is painted at most 25 times a second: the
-// save does not yield, so each step would be a synchronous repaint, dearer
-// than writing the row. Whatever ends the loop leaves the reached position
-// on the screen.
+// The bar follows every row, but is painted at most ten times a second: the
+// save does not yield, so each painted step is a synchronous repaint of the
+// footer, dearer than writing several rows. A shorter save is not painted
+// in between: the window's next paint shows the reached position, after a
+// failure too.
 class Fortschritt {
 public:
     explicit Fortschritt(QProgressBar *balken) : m_balken(balken)
@@ -63,25 +64,21 @@ public:
         m_balken->setUpdatesEnabled(false);
         m_uhr.start();
     }
-    ~Fortschritt() { zeigen(); }
+    ~Fortschritt() { m_balken->setUpdatesEnabled(true); }
     Fortschritt(const Fortschritt &) = delete;
     Fortschritt &operator=(const Fortschritt &) = delete;
     void weiter()
     {
         m_balken->setValue(m_balken->value() + 1);
-        if (m_uhr.elapsed() >= 40) {
-            zeigen();
+        if (m_uhr.elapsed() >= 100) {
+            m_balken->setUpdatesEnabled(true);
+            m_balken->repaint();
             m_balken->setUpdatesEnabled(false);
             m_uhr.restart();
         }
     }
 
 private:
-    void zeigen()
-    {
-        m_balken->setUpdatesEnabled(true);
-        m_balken->repaint();
-    }
     QProgressBar *m_balken;
     QElapsedTimer m_uhr;
 };
