@@ -16,6 +16,7 @@
 #include "platform/sql/sqlutil.h"
 
 #include <QDateEdit>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -50,6 +51,37 @@ QString memoText(const QPlainTextEdit *memo)
 }
 
 QDateTime tagOhneZeit(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
+
+// The bar follows every row, but is painted at most ten times a second: the
+// save does not yield, so each painted step is a synchronous repaint of the
+// footer, dearer than writing several rows. A shorter save is not painted
+// in between: the window's next paint shows the reached position, after a
+// failure too.
+class Fortschritt {
+public:
+    explicit Fortschritt(QProgressBar *balken) : m_balken(balken)
+    {
+        m_balken->setUpdatesEnabled(false);
+        m_uhr.start();
+    }
+    ~Fortschritt() { m_balken->setUpdatesEnabled(true); }
+    Fortschritt(const Fortschritt &) = delete;
+    Fortschritt &operator=(const Fortschritt &) = delete;
+    void weiter()
+    {
+        m_balken->setValue(m_balken->value() + 1);
+        if (m_uhr.elapsed() >= 100) {
+            m_balken->setUpdatesEnabled(true);
+            m_balken->repaint();
+            m_balken->setUpdatesEnabled(false);
+            m_uhr.restart();
+        }
+    }
+
+private:
+    QProgressBar *m_balken;
+    QElapsedTimer m_uhr;
+};
 
 } // namespace
 
@@ -129,6 +161,8 @@ void TNeueZeile::setValue(const QString &name, const QVariant &wert)
 QStringList TNeueZeile::spalten() const { return m_spalten; }
 
 QVariantList TNeueZeile::werte() const { return m_werte; }
+
+int TNeueZeile::index(const QString &name) const { return m_index.value(name.toLower(), -1); }
 
 void TNeueZeile::leeren()
 {
@@ -255,51 +289,71 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
     // the keys once for the invoice: the write transaction keeps them ours
     int id = anzahl == 0 ? 0 : vorschau ? NeueIdsVorschau(anzahl) : NeueIdsPositionen(anzahl);
 
-    QStringList eingefuegteSpalten;
+    // Every row sets the same columns in the same order: the row is built once
+    // with what all rows share, and each row changes only its own values.
+    if (anzahl > 0) {
+        qry_re_positionenNewRecord(zeile);
+        zeile.setValue(QStringLiteral("Periode_re"), periode_re);
+        zeile.setValue(QStringLiteral("Firma"), AktuelleFirma);
+        zeile.setValue(QStringLiteral("Rechnung_nr"), rechnung_nr);
+        zeile.setValue(QStringLiteral("Position_X"), 0);
+        zeile.setValue(QStringLiteral("Lieferdatum"), datum);
+        zeile.setValue(QStringLiteral("Rechnungsdatum"), datum);
+        zeile.setValue(QStringLiteral("Valutadatum"), datum);
+        zeile.setValue(QStringLiteral("Kunde"), strToInt(e.ed_kunde_re->text()));
+        for (const QString &f : std::as_const(felder))
+            zeile.setValue(f, QVariant());
+        zeile.setValue(QStringLiteral("Kopftext"), kopftext);
+        zeile.setValue(QStringLiteral("Fusstext"), fusstext);
+        zeile.setValue(QStringLiteral("Aktionen"), QString());
+        zeile.setValue(QStringLiteral("Erfassungzeit"), QVariant());
+        zeile.setValue(QStringLiteral("Status"), vorschau ? -1 : 50);
+        zeile.setValue(QStringLiteral("Identifikation"), QStringLiteral("RECHNUNG"));
+        zeile.setValue(QStringLiteral("Leistungszeitraum"), QString());
+        zeile.setValue(QStringLiteral("ZahlungsStatus"), QStringLiteral("Keine Zahlung"));
+        if (vorschau)
+            zeile.setValue(QStringLiteral("BenutzerSession"), SessionKennung);
+        zeile.setValue(QStringLiteral("ID_Artikelpositionen"), 0);
+        const QStringList eingefuegteSpalten = zeile.spalten();
+        QStringList marken;
+        for (int i = 0; i < eingefuegteSpalten.size(); ++i)
+            marken << QStringLiteral("?");
+        einfuegen = prepareQuery(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                         .arg(tabelle, eingefuegteSpalten.join(QStringLiteral(", ")),
+                                              marken.join(QStringLiteral(", "))));
+    }
+    // where each row's own values go; -1: the written table lacks the column
+    const int iPosition = zeile.index(QStringLiteral("Position_X"));
+    const int iErfassung = zeile.index(QStringLiteral("Erfassungzeit"));
+    const int iBenutzerdatum = zeile.index(QStringLiteral("Benutzerdatum"));
+    const int iId = zeile.index(QStringLiteral("ID_Artikelpositionen"));
+    std::vector<int> ziele;
+    for (const QString &f : std::as_const(felder))
+        ziele.push_back(zeile.index(f));
+    // bound values stay bound from one execution to the next: the shared ones
+    // are bound once, each row rebinds only its own
+    const QVariantList gemeinsam = zeile.werte();
+    for (int i = 0; i < gemeinsam.size(); ++i)
+        einfuegen.bindValue(i, gemeinsam[i]);
+    auto setzen = [&einfuegen](int i, const QVariant &v) {
+        if (i >= 0)
+            einfuegen.bindValue(i, v);
+    };
+
+    Fortschritt fortschritt(e.pb_re);
     for (int z = 0; z < zeilen; ++z) {
-        const int position = z + 1;
         const QString artikel = t.valueAt(z, artikelSpalte).toString();
         if (!artikel.trimmed().isEmpty()) {
-            zeile.leeren();
-            qry_re_positionenNewRecord(zeile);
-            zeile.setValue(QStringLiteral("Periode_re"), periode_re);
-            zeile.setValue(QStringLiteral("Firma"), AktuelleFirma);
-            zeile.setValue(QStringLiteral("Rechnung_nr"), rechnung_nr);
-            zeile.setValue(QStringLiteral("Position_X"), position);
-            zeile.setValue(QStringLiteral("Lieferdatum"), datum);
-            zeile.setValue(QStringLiteral("Rechnungsdatum"), datum);
-            zeile.setValue(QStringLiteral("Valutadatum"), datum);
-            zeile.setValue(QStringLiteral("Kunde"), strToInt(e.ed_kunde_re->text()));
-            for (int i = 0; i < felder.size(); ++i)
-                zeile.setValue(felder[i], t.valueAt(z, spalten[size_t(i)]));
-            zeile.setValue(QStringLiteral("Kopftext"), kopftext);
-            zeile.setValue(QStringLiteral("Fusstext"), fusstext);
-            zeile.setValue(QStringLiteral("Aktionen"), QString());
-            zeile.setValue(QStringLiteral("Erfassungzeit"), Clock::now());
-            zeile.setValue(QStringLiteral("Status"), vorschau ? -1 : 50);
-            zeile.setValue(QStringLiteral("Identifikation"), QStringLiteral("RECHNUNG"));
-            zeile.setValue(QStringLiteral("Leistungszeitraum"), QString());
-            zeile.setValue(QStringLiteral("ZahlungsStatus"), QStringLiteral("Keine Zahlung"));
-            if (vorschau)
-                zeile.setValue(QStringLiteral("BenutzerSession"), SessionKennung);
-            zeile.setValue(QStringLiteral("ID_Artikelpositionen"), id++);
-            if (eingefuegteSpalten.isEmpty()) {
-                eingefuegteSpalten = zeile.spalten();
-                QStringList marken;
-                for (int i = 0; i < eingefuegteSpalten.size(); ++i)
-                    marken << QStringLiteral("?");
-                einfuegen = prepareQuery(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                 .arg(tabelle, eingefuegteSpalten.join(QStringLiteral(", ")),
-                                                      marken.join(QStringLiteral(", "))));
-            } else if (zeile.spalten() != eingefuegteSpalten) {
-                throw TvxError(QStringLiteral("Interner Fehler: Spalten der Rechnungszeilen verschieden"));
-            }
-            const QVariantList werte = zeile.werte();
-            for (int i = 0; i < werte.size(); ++i)
-                einfuegen.bindValue(i, werte[i]);
+            setzen(iPosition, z + 1);
+            for (size_t i = 0; i < ziele.size(); ++i)
+                setzen(ziele[i], t.valueAt(z, spalten[i]));
+            const QDateTime jetzt = Clock::now();
+            setzen(iBenutzerdatum, jetzt);
+            setzen(iErfassung, jetzt);
+            setzen(iId, id++);
             execQuery(einfuegen);
         }
-        e.pb_re->setValue(e.pb_re->value() + 1);
+        fortschritt.weiter();
     }
     // the last batch of rows
     einfuegen.finish();

@@ -88,9 +88,10 @@ public:
     explicit TNeueZeile(const QStringList &tabellenspalten);
     bool hasField(const QString &name) const;
     void setValue(const QString &name, const QVariant &wert);
-    QStringList spalten() const; // the columns set, in the order first set
-    QVariantList werte() const;  // their values, in that order
-    void leeren();               // no column set
+    QStringList spalten() const;          // the columns set, in the order first set
+    QVariantList werte() const;           // their values, in that order
+    int index(const QString &name) const; // position in spalten(), -1 when not set
+    void leeren();                        // no column set
 
 private:
     QHash<QString, QString> m_tabelle; // lower-case name -> the table's spelling

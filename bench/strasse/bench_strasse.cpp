@@ -2,8 +2,11 @@
 // beside the least work the database itself must do, in the same round:
 //  floor: deriving the key of the encrypted file and showing an empty window;
 //  (a) issuing a 100-position capture ("Drucken" without the print job); bare:
-//      one BEGIN IMMEDIATE transaction with the number query and the 100 row
-//      inserts, prepared once (the summary rows its triggers keep included);
+//      one BEGIN IMMEDIATE transaction with the number query, the key query and
+//      the 100 row inserts, prepared once (the summary rows its triggers keep
+//      included: the file's triggers run for every writer of these rows), once
+//      through the program's driver and once through SQLite's own interface
+//      with the values bound directly, the floor of the database's work;
 //  (b) the overview, both choices of "Rechnungen anzeigen": its first screen on
 //      the screen, against the floor; all its lines read, against the summary
 //      rows read bare through the driver; a marker and a cancellation with the
@@ -56,6 +59,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <ctime>
@@ -251,6 +256,97 @@ void barSpeichern(TErfassung &e, int periode)
     transaktion.commit();
 }
 
+// The same save with nothing between the values and the database: SQLite's
+// own interface on the program's connection (same file, journal and
+// durability), the values bound straight from the capture.
+void barSpeichernRoh(TErfassung &e, int periode)
+{
+    QSqlDatabase db = dm_datenbank->Datenbank_Verbindung.db();
+    auto *h = static_cast<sqlite3 *>(db.driver()->handle().value<void *>());
+    Dataset &t = *e.tbl_rechnungerfassen;
+    auto pruefen = [h](int rc, int erwartet) {
+        if (rc != erwartet)
+            throw TvxError(QStringLiteral("sqlite: ") + QString::fromUtf8(sqlite3_errmsg(h)));
+    };
+    auto vorbereiten = [&](const QByteArray &sql) {
+        sqlite3_stmt *st = nullptr;
+        pruefen(sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr), SQLITE_OK);
+        return st;
+    };
+    const QStringList spalten = zeilenSpalten();
+    pruefen(sqlite3_exec(h, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt *nummerQ = vorbereiten("select Max(Rechnung_nr) from Artikelpositionen where Firma = ?1 "
+                                        "and Periode_re = ?2");
+    sqlite3_bind_int(nummerQ, 1, 1);
+    sqlite3_bind_int(nummerQ, 2, periode);
+    pruefen(sqlite3_step(nummerQ), SQLITE_ROW);
+    const int nummer = sqlite3_column_int(nummerQ, 0) + 1;
+    sqlite3_finalize(nummerQ);
+    sqlite3_stmt *idQ = vorbereiten("SELECT MAX(ID_Artikelpositionen) FROM Artikelpositionen");
+    pruefen(sqlite3_step(idQ), SQLITE_ROW);
+    int id = sqlite3_column_int(idQ, 0);
+    sqlite3_finalize(idQ);
+    QStringList marken;
+    for (int i = 0; i < spalten.size(); ++i)
+        marken << QStringLiteral("?");
+    sqlite3_stmt *ins =
+        vorbereiten(QStringLiteral("INSERT INTO Artikelpositionen (%1) VALUES (%2)")
+                        .arg(spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", ")))
+                        .toUtf8());
+    const int cArtikel = t.fieldIndex(QStringLiteral("Artikel")),
+              cMenge = t.fieldIndex(QStringLiteral("Menge")), cPreis = t.fieldIndex(QStringLiteral("Preis")),
+              cRabatt = t.fieldIndex(QStringLiteral("Rabatt")),
+              cEk = t.fieldIndex(QStringLiteral("Einkaufspreis")),
+              cText = t.fieldIndex(QStringLiteral("Text")),
+              cName = t.fieldIndex(QStringLiteral("ArtikelName")),
+              cZusatz = t.fieldIndex(QStringLiteral("Zusatztext1")),
+              cInfo = t.fieldIndex(QStringLiteral("Info"));
+    const QByteArray tag = QDateTime(e.ed_datum_re->date(), QTime(0, 0))
+                               .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                               .toUtf8();
+    const QByteArray null("1899-12-30 00:00:00");
+    const QByteArray jetzt = Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    const int kunde = e.ed_kunde_re->text().toInt();
+    auto text = [ins](int i, const QByteArray &b) {
+        sqlite3_bind_text(ins, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+    };
+    auto wert = [&](int i, const QVariant &v) { text(i, v.toString().toUtf8()); };
+    for (int z = 0; z < t.recordCount(); ++z) {
+        const QString artikel = t.valueAt(z, cArtikel).toString();
+        if (artikel.trimmed().isEmpty())
+            continue;
+        sqlite3_reset(ins);
+        // the columns in the order of zeilenSpalten()
+        int i = 0;
+        for (int v : {++id, 1, 0, periode, 0, 0, 0, 0, 0, nummer, z + 1, kunde, 50, 0, 0})
+            sqlite3_bind_int(ins, ++i, v);
+        for (const QByteArray *d : {&tag, &tag, &null, &tag, &jetzt, &jetzt})
+            text(++i, *d);
+        text(++i, artikel.toUtf8());
+        wert(++i, t.valueAt(z, cText));
+        for (int k = 0; k < 7; ++k)
+            text(++i, QByteArray(""));
+        text(++i, QByteArray("RECHNUNG"));
+        for (int k = 0; k < 3; ++k)
+            text(++i, QByteArray(""));
+        wert(++i, t.valueAt(z, cInfo));
+        for (int c : {cMenge, cPreis, cRabatt, cEk})
+            sqlite3_bind_double(ins, ++i, t.valueAt(z, c).toDouble());
+        for (int k = 0; k < 4; ++k)
+            sqlite3_bind_double(ins, ++i, 0.0);
+        wert(++i, t.valueAt(z, cName));
+        wert(++i, t.valueAt(z, cZusatz));
+        text(++i, QByteArray(""));
+        text(++i, QByteArray(""));
+        text(++i, QByteArray("Keine Zahlung"));
+        while (i < spalten.size())
+            sqlite3_bind_double(ins, ++i, 0.0);
+        pruefen(sqlite3_step(ins), SQLITE_DONE);
+    }
+    sqlite3_finalize(ins);
+    pruefen(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
 // The least the database must read for every line: the company's summary rows
 // in their order, read bare through the driver to the last value.
 int barUebersicht(const QDate &datum)
@@ -333,22 +429,38 @@ int main(int argc, char **argv)
         TTestumgebung umgebung;
         TTestausstellung ohneDruck;
         auto *e = new TErfassung(&seite, umgebung, ohneDruck);
+        // on the screen as at the desk: the progress bar paints as the rows go
+        seite.resize(1100, 750);
+        seite.show();
+        app.processEvents();
         const int periode = e->ed_periode_re->text().toInt();
-        Reihe ausstellen;
+        Reihe ausstellen, ausstellenRoh;
         for (int r = 0; teil.contains(QLatin1Char('a')) && r < runden; ++r) {
-            erfassen(*e, 100, 2 * r);
+            erfassen(*e, 100, 3 * r);
             const int vorher = RechnungsnummerErmitteln(1, periode);
             const Zeit p = messen([&] { btn_rechnungdruckenClick(*e, e->btn_rechnungdrucken, ohneDruck); });
             if (!dialoge.texts().isEmpty() || RechnungsnummerErmitteln(1, periode) != vorher + 1)
                 throw TvxError(QStringLiteral("save failed: ") + dialoge.texts().join(QStringLiteral(" | ")));
-            erfassen(*e, 100, 2 * r + 1);
-            const Zeit b = messen([&] { barSpeichern(*e, periode); });
-            e->ErfassungBeenden();
-            e->KopfFreigeben();
+            // the two bare saves take turns in going first
+            Zeit b, roh;
+            for (int k = 0; k < 2; ++k) {
+                erfassen(*e, 100, 3 * r + 1 + k);
+                if ((k + r) % 2 == 0)
+                    b = messen([&] { barSpeichern(*e, periode); });
+                else
+                    roh = messen([&] { barSpeichernRoh(*e, periode); });
+                e->ErfassungBeenden();
+                e->KopfFreigeben();
+            }
+            if (RechnungsnummerErmitteln(1, periode) != vorher + 3)
+                throw TvxError(QStringLiteral("bare saves did not store their invoices"));
             ausstellen.add(p, b);
+            ausstellenRoh.add(p, roh);
         }
-        if (teil.contains(QLatin1Char('a')))
+        if (teil.contains(QLatin1Char('a'))) {
             bericht("issue 100 positions (no print job)", ausstellen, 1.2, "bare");
+            bericht("issue 100 positions, against SQLite's API", ausstellenRoh, 0, "sqlite");
+        }
         if (qEnvironmentVariableIsSet("TVX_ZERLEGEN")) {
             for (int r = 0; r < 3; ++r) {
                 erfassen(*e, 100, 100 + r);

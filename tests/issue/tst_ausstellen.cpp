@@ -456,6 +456,12 @@ private slots:
         QVERIFY(p.imErfassungsmodus());
         QCOMPARE(p.e->tbl_rechnungerfassen->recordCount(), 3);
         QCOMPARE(p.e->pb_re->isVisible(), fall != QLatin1String("gesperrt"));
+        if (p.e->pb_re->isVisible()) {
+            // the bar stays where the save stopped (the article check comes
+            // before the first row) and paints again
+            QCOMPARE(p.e->pb_re->value(), fall == QLatin1String("artikel") ? 0 : 3);
+            QVERIFY(p.e->pb_re->updatesEnabled());
+        }
         QVERIFY(!inTransaction(p.dm.Datenbank_Verbindung.db()));
         if (mail) {
             QVERIFY(!mail->gelaufen());
