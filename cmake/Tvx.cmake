@@ -5,10 +5,13 @@ option(TVX_SANITIZE "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 if(TVX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
-  # instrumented code runs a few times slower
+  # instrumented code runs a few times slower; tests that wait for a program
+  # to reach a point scale their waits by TVX_TIME_FACTOR
   set(TVX_TEST_TIMEOUT 1800)
+  set(TVX_TEST_ENV "TVX_TIME_FACTOR=4")
 else()
   set(TVX_TEST_TIMEOUT 600)
+  set(TVX_TEST_ENV "TVX_TIME_FACTOR=1")
 endif()
 
 # Unity builds (-DCMAKE_UNITY_BUILD=ON, used for CI's sanitizer tree) compile a
@@ -108,6 +111,6 @@ function(tvx_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_property(GLOBAL APPEND PROPERTY TVX_TEST_TARGETS ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=de_DE.UTF-8;LC_MESSAGES=C;TVX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TVX_BINARY_DIR=${PROJECT_BINARY_DIR}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=de_DE.UTF-8;LC_MESSAGES=C;TVX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TVX_BINARY_DIR=${PROJECT_BINARY_DIR};${TVX_TEST_ENV}"
     TIMEOUT ${TVX_TEST_TIMEOUT})
 endfunction()
