@@ -5,7 +5,21 @@ option(TVX_SANITIZE "build with AddressSanitizer and UndefinedBehaviorSanitizer"
 if(TVX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # instrumented code runs a few times slower; tests that wait for a program
+  # to reach a point scale their waits by TVX_TIME_FACTOR
+  set(TVX_TEST_TIMEOUT 1800)
+  set(TVX_TEST_ENV "TVX_TIME_FACTOR=4")
+else()
+  set(TVX_TEST_TIMEOUT 600)
+  set(TVX_TEST_ENV "TVX_TIME_FACTOR=1")
 endif()
+
+# Unity builds (-DCMAKE_UNITY_BUILD=ON, used for CI's sanitizer tree) compile a
+# library's files in batches, so the Qt headers are parsed once per batch. These
+# files define file-local helpers under the same name as a neighbour and are
+# compiled on their own.
+set(TVX_UNITY_APART
+    platform/dataset/fieldbinding.cpp platform/dataset/filterexpr.cpp richtext/u_texteerfassen.cpp)
 
 # Build-time trials for the Qt-heavy libraries (see the README for the figures).
 option(TVX_PCH "precompile the common Qt headers of each library" OFF)
@@ -33,6 +47,12 @@ function(tvx_library name)
     endif()
   endforeach()
   add_library(${name} STATIC ${A_SOURCES})
+  foreach(src ${A_SOURCES})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+    if(rel IN_LIST TVX_UNITY_APART)
+      set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   if(TVX_PCH)
     target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch.h)
   endif()
@@ -89,9 +109,10 @@ function(tvx_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${TVX_WARNINGS})
   add_test(NAME ${name} COMMAND ${name})
+  set_property(GLOBAL APPEND PROPERTY TVX_TEST_TARGETS ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=de_DE.UTF-8;LC_MESSAGES=C;TVX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TVX_BINARY_DIR=${PROJECT_BINARY_DIR}"
-    TIMEOUT 600)
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;LANG=de_DE.UTF-8;LC_MESSAGES=C;TVX_SOURCE_DIR=${PROJECT_SOURCE_DIR};TVX_BINARY_DIR=${PROJECT_BINARY_DIR};${TVX_TEST_ENV}"
+    TIMEOUT ${TVX_TEST_TIMEOUT})
 endfunction()
 
 # The test registered once more as NAME_server: the same executable with the

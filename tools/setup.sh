@@ -2,8 +2,8 @@
 # One set-up for a fresh Debian 12 machine (as root):
 #   bash tools/setup.sh run    install what is missing, build, prepare programm/, start TORVANEX
 #   bash tools/setup.sh test   the same set-up (warnings are errors), then every test (.ci/run)
-# TVX_SANITIZE=1 adds a second build with AddressSanitizer and UndefinedBehaviorSanitizer
-# that runs every test again.
+# `test` then builds the tests again with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs them once more (TVX_SANITIZE=0 leaves that out).
 set -euo pipefail
 
 MODE="${1:-run}"
@@ -108,22 +108,48 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# the sanitizer run: a separate build of the program and the tests (no benchmarks);
-# undefined behaviour and leaks fail the test that shows them
+# CI's time limit and what the sanitizer tests are given of it (seconds)
+CI_LIMIT_S="${TVX_CI_LIMIT_S:-5400}"
+SANITIZER_TESTS_S="${TVX_SANITIZER_TESTS_S:-900}"
+LEFT_OUT=
+
+# the sanitizer run: a second build of the tests alone (unity batches, -O1, line
+# tables only) that runs every test again, with the services started for the
+# first run; undefined behaviour and leaks fail the test that shows them
 sanitizer_tests() {
-  local dir="$ROOT/build-asan"
-  echo "== building with AddressSanitizer and UndefinedBehaviorSanitizer"
+  local dir="$ROOT/build-san"
+  # whatever time is left before the limit, less the tests' share, goes to the
+  # build; a build cut short still fills the compiler cache for the next run
+  local budget=$((CI_LIMIT_S - SECONDS - SANITIZER_TESTS_S - 120))
+  if ((budget < 300)); then
+    LEFT_OUT="no time left for the build ($((SECONDS / 60)) min used)"
+    return
+  fi
+  echo "== building the tests with AddressSanitizer and UndefinedBehaviorSanitizer (at most $((budget / 60)) min)"
+  local t0=$SECONDS
   # (warnings are the plain build's business: -O1 brings its own false "maybe uninitialized")
-  build "$dir" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DTVX_SANITIZE=ON -DTVX_BENCH=OFF -DTVX_WERROR=OFF
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DCMAKE_UNITY_BUILD=ON \
+    -DTVX_SANITIZE=ON -DTVX_BENCH=OFF -DTVX_WERROR=OFF >/dev/null
+  local rc=0
+  timeout "$budget" cmake --build "$dir" -j"$(nproc)" --target all-tests || rc=$?
+  if ((rc == 124)); then
+    LEFT_OUT="build not finished within $((budget / 60)) min (cold compiler cache?)"
+    return
+  elif ((rc != 0)); then
+    return "$rc"
+  fi
+  echo "   built in $(((SECONDS - t0) / 60)) min $(((SECONDS - t0) % 60)) s"
   echo "== running every test under the sanitizers"
-  # third-party leaks only (documented in the file); the package test installs the
-  # plain build's package and has run already
+  # third-party leaks only (documented in the file); the package test builds
+  # its package from the sources with the packaging's own flags, so it has
+  # nothing to add here and ran in the first pass
   (
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan.supp:print_suppressions=0"
     cd "$dir"
-    ctest --output-on-failure --timeout 900 -E '^tst_paket$'
+    ctest --output-on-failure -j"$(nproc)" -E '^tst_paket$'
   )
 }
 
@@ -159,17 +185,18 @@ case "$MODE" in
     echo "== starting the PostgreSQL test server"
     start_postgres
     echo "== running every test"
-    (cd "$BUILD" && ctest --output-on-failure --timeout 900)
-    if [[ "${TVX_SANITIZE:-}" == 1 ]]; then
-      # CI stops at 90 minutes: on a machine whose compiler cache is cold the
-      # second build would not fit after the first, so the run says so and
-      # leaves it out rather than losing the whole result to the time limit
-      if ((SECONDS > ${TVX_SANITIZER_BUDGET_S:-2700})); then
-        echo "== SANITIZER RUN LEFT OUT: $((SECONDS / 60)) min used already (cold compiler cache)"
-      else
-        sanitizer_tests
+    (cd "$BUILD" && ctest --output-on-failure -j"$(nproc)" --timeout 900)
+    # TVX_SANITIZE=0 leaves the second pass out on a developer's machine; CI runs it
+    if [[ "${TVX_SANITIZE:-1}" != 0 ]]; then
+      sanitizer_tests
+      if [[ -n "$LEFT_OUT" ]]; then
+        # said last, where a reader of the log looks, and on both channels
+        for fd in 1 2; do
+          echo "!! SANITIZER TESTS LEFT OUT: $LEFT_OUT; every other stage passed" >&$fd
+        done
       fi
     fi
+    echo "== done in $((SECONDS / 60)) min $((SECONDS % 60)) s"
     ;;
   *)
     echo "usage: bash tools/setup.sh run|test" >&2

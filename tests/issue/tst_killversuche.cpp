@@ -108,7 +108,9 @@ private slots:
             arbeiter.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             arbeiter.start(QStringLiteral(TVX_KILLARBEITER), {p.ordner(), skript});
             QVERIFY(arbeiter.waitForStarted());
-            const int ms = 1500 + int(zufall.bounded(3500));
+            // instrumented builds start and issue several times slower
+            const int ms =
+                (1500 + int(zufall.bounded(3500))) * qMax(1, qEnvironmentVariableIntValue("TVX_TIME_FACTOR"));
             QVERIFY2(
                 !arbeiter.waitForFinished(ms),
                 qPrintable(QStringLiteral("worker ended by itself, status %1").arg(arbeiter.exitCode())));

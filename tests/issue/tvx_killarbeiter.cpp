@@ -23,7 +23,8 @@ namespace {
 
 bool warten(const std::function<bool()> &bedingung, int ms = 10000)
 {
-    QDeadlineTimer frist(ms);
+    // instrumented builds run several times slower
+    QDeadlineTimer frist(ms * qMax(1, qEnvironmentVariableIntValue("TVX_TIME_FACTOR")));
     while (!bedingung()) {
         if (frist.hasExpired())
             return false;
