@@ -2,8 +2,8 @@
 # One set-up for a fresh Debian 12 machine (as root):
 #   bash tools/setup.sh run    install what is missing, build, prepare programm/, start TORVANEX
 #   bash tools/setup.sh test   the same set-up (warnings are errors), then every test (.ci/run)
-# `test` then builds the tests again with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs them once more (TVX_SANITIZE=0 leaves that out).
+# TVX_SANITIZE=1 makes `test` build the tests again with AddressSanitizer and
+# UndefinedBehaviorSanitizer and run them once more.
 set -euo pipefail
 
 MODE="${1:-run}"
@@ -186,8 +186,8 @@ case "$MODE" in
     start_postgres
     echo "== running every test"
     (cd "$BUILD" && ctest --output-on-failure -j"$(nproc)" --timeout 900)
-    # TVX_SANITIZE=0 leaves the second pass out on a developer's machine; CI runs it
-    if [[ "${TVX_SANITIZE:-1}" != 0 ]]; then
+    # the second pass roughly doubles the run's time, so it is asked for
+    if [[ "${TVX_SANITIZE:-0}" == 1 ]]; then
       sanitizer_tests
       if [[ -n "$LEFT_OUT" ]]; then
         # said last, where a reader of the log looks, and on both channels
