@@ -357,7 +357,8 @@ int main(int argc, char **argv)
     dm.Datenbank_Verbindung.Open();
     QWidget seite;
     TTestumgebung umgebung;
-    auto *e = new TErfassung(&seite, umgebung);
+    TTestausstellung ohneDruck;
+    auto *e = new TErfassung(&seite, umgebung, ohneDruck);
     try {
         erfassen(*e, umfang.artikel);
     } catch (const TvxError &x) {
