@@ -101,9 +101,13 @@ stop_postgres() {
     PGDIR=
   fi
 }
+SAN_TREE=
 cleanup() {
   stop_cups
   stop_postgres
+  if [[ -n "$SAN_TREE" ]]; then
+    rm -rf $SAN_TREE
+  fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -117,7 +121,13 @@ LEFT_OUT=
 # tables only) that runs every test again, with the services started for the
 # first run; undefined behaviour and leaks fail the test that shows them
 sanitizer_tests() {
-  local dir="$ROOT/build-san"
+  # Unity batches name their sources by absolute path, so the tree is built
+  # through a fixed link and in a fixed folder: the compiler cache then hits
+  # from one clone to the next
+  local src=/tmp/tvx-san-quelle dir=/tmp/tvx-san-bau
+  SAN_TREE="$src $dir"
+  rm -rf "$dir"
+  ln -sfn "$ROOT" "$src"
   # whatever time is left before the limit, less the tests' share, goes to the
   # build; a build cut short still fills the compiler cache for the next run
   local budget=$((CI_LIMIT_S - SECONDS - SANITIZER_TESTS_S - 120))
@@ -128,7 +138,8 @@ sanitizer_tests() {
   echo "== building the tests with AddressSanitizer and UndefinedBehaviorSanitizer (at most $((budget / 60)) min)"
   local t0=$SECONDS
   # (warnings are the plain build's business: -O1 brings its own false "maybe uninitialized")
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
+  cmake -S "$src" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" -DCMAKE_UNITY_BUILD=ON \
     -DTVX_SANITIZE=ON -DTVX_BENCH=OFF -DTVX_WERROR=OFF >/dev/null
   local rc=0
