@@ -160,6 +160,9 @@ sanitizer_tests() {
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan.supp:print_suppressions=0"
     cd "$dir"
+    # the first pass's test times let ctest start the longest tests first
+    mkdir -p Testing/Temporary
+    cp "$BUILD/Testing/Temporary/CTestCostData.txt" Testing/Temporary/ 2>/dev/null || true
     ctest --output-on-failure -j"$(nproc)" -E '^tst_paket$'
   )
 }

@@ -33,7 +33,10 @@ BAU=/tmp/tvx-paket-bau
 rm -rf "$BAU"
 mkdir -p "$BAU/torvanex"
 bauumgebung=()
-if command -v ccache >/dev/null && [[ -d /usr/lib/ccache ]]; then bauumgebung=(PATH="/usr/lib/ccache:$PATH"); fi
+# (debhelper gives the build a HOME of its own, so the cache is named outright)
+if command -v ccache >/dev/null && [[ -d /usr/lib/ccache ]]; then
+  bauumgebung=(PATH="/usr/lib/ccache:$PATH" CCACHE_DIR="$(ccache --get-config cache_dir)")
+fi
 (cd "$SRC" && git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf -) | tar -xf - -C "$BAU/torvanex"
 (cd "$BAU/torvanex" && env "${bauumgebung[@]}" DEB_BUILD_OPTIONS="parallel=$(nproc) nocheck" \
   dpkg-buildpackage -us -uc -b >"$W/build.log" 2>&1) \
