@@ -154,11 +154,12 @@ private:
 
 THauptfenster verdrahten(const TVerdrahtung &ersatz)
 {
-    auto *eigene = new TProgrammteile(ersatz);
+    auto teile = std::make_unique<TProgrammteile>(ersatz);
     THauptfenster h;
-    h.main = std::make_unique<Tfrm_main>(*eigene);
+    h.main = std::make_unique<Tfrm_main>(*teile);
     Tfrm_main *m = h.main.get();
-    eigene->fertigstellen(m);
+    teile->fertigstellen(m); // from here the main window owns them
+    TProgrammteile *eigene = teile.release();
     TErfassungsumgebung &umgebung = ersatz.umgebung ? *ersatz.umgebung : *eigene->umgebung;
     TAusstellung &ausstellung = ersatz.ausstellung ? *ersatz.ausstellung : eigene->ausstellung;
     TERechnungen &erechnungen = ersatz.erechnungen ? *ersatz.erechnungen : eigene->erechnungen;
