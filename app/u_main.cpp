@@ -88,7 +88,7 @@ QGroupBox *panel(const QString &name, const QString &title, QWidget *parent)
 }
 } // namespace
 
-Tfrm_main::Tfrm_main(QWidget *parent) : QMainWindow(parent)
+Tfrm_main::Tfrm_main(THauptfensterTeile &teile, QWidget *parent) : QMainWindow(parent), m_teile(teile)
 {
     frm_main = this;
     setObjectName(QStringLiteral("frm_main"));
@@ -621,8 +621,6 @@ void Tfrm_main::buildDruckTab()
     new LineEditBinding(tbl_firmen, QStringLiteral("EMAIL1"), ed_email_fi);
     new LineEditBinding(tbl_firmen, QStringLiteral("IBAN_FI"), ed_iban_fi);
     new LineEditBinding(tbl_firmen, QStringLiteral("BIC_FI"), ed_bic_fi);
-    onFirmenOeffnen = [this] { tbl_firmenOeffnen(); };
-    onFirmenSchliessen = [this] { tbl_firmen->close(); };
 }
 
 void Tfrm_main::tbl_firmenOeffnen()
@@ -907,8 +905,7 @@ void Tfrm_main::FormShow()
     // first start
     if (m_einstellungen.ersterStart) {
         m_einstellungen.ersterStart = false;
-        if (onErsterStartSprache)
-            onErsterStartSprache();
+        m_teile.ersterStartSprache();
         ErsterStartVorgaben(rg_sprache->itemIndex());
     }
     // a failure here ends the start-up before any database is opened
@@ -1012,8 +1009,7 @@ void Tfrm_main::FormShow()
     // printer lists, log housekeeping and the pickers need the open databases
     fillPrinterLists();
     ProtokollBereinigen();
-    if (onPickerAufbauen)
-        onPickerAufbauen();
+    m_teile.pickerAufbauen();
 }
 
 void Tfrm_main::fillPrinterLists()
@@ -1058,27 +1054,25 @@ void Tfrm_main::rg_spracheClick(int index) { SpracheLaden(index, Programmordner(
 
 void Tfrm_main::pc_mainChange()
 {
-    if (onFirmenSchliessen) {
-        try {
-            onFirmenSchliessen();
-        } catch (const EUpdateConflict &e) {
-            // back to the company data with the typing; leaving again saves it
-            if (pc_main->currentWidget() != ts_druck) {
-                const QSignalBlocker sperre(pc_main);
-                pc_main->setCurrentWidget(ts_druck);
-            }
-            Dialogs::instance().warning(e.text());
-            return;
-        } catch (...) {
+    try {
+        tbl_firmen->close();
+    } catch (const EUpdateConflict &e) {
+        // back to the company data with the typing; leaving again saves it
+        if (pc_main->currentWidget() != ts_druck) {
+            const QSignalBlocker sperre(pc_main);
+            pc_main->setCurrentWidget(ts_druck);
         }
+        Dialogs::instance().warning(e.text());
+        return;
+    } catch (...) {
     }
     QWidget *tab = pc_main->currentWidget();
-    if (tab == ts_druck && onFirmenOeffnen)
-        onFirmenOeffnen();
-    if (tab == ts_erfassung && onPickerOeffnen)
-        onPickerOeffnen();
-    if (tab == ts_uebersicht && onUebersichtOeffnen)
-        onUebersichtOeffnen();
+    if (tab == ts_druck)
+        tbl_firmenOeffnen();
+    if (tab == ts_erfassung)
+        m_teile.erfassungGezeigt();
+    if (tab == ts_uebersicht)
+        m_teile.uebersichtGezeigt();
 }
 
 QString Tfrm_main::HilfeDatei() const
@@ -1114,13 +1108,11 @@ void Tfrm_main::FormClose()
         Protokollieren((txt("ps_16") + currentExceptionText()).left(150));
     }
     // pending company edits are posted before the connections close
-    if (onFirmenSchliessen) {
-        try {
-            onFirmenSchliessen();
-        } catch (const EUpdateConflict &e) {
-            Dialogs::instance().warning(e.text()); // the program ends: at least not silently
-        } catch (...) {
-        }
+    try {
+        tbl_firmen->close();
+    } catch (const EUpdateConflict &e) {
+        Dialogs::instance().warning(e.text()); // the program ends: at least not silently
+    } catch (...) {
     }
     try {
         dm_datenbank->VerbindungenSchliessen();

@@ -2,7 +2,8 @@
 #include <QMainWindow>
 
 #include "services/u_einstellungen.h"
-#include <functional>
+
+#include <memory>
 
 class QCheckBox;
 class QBoxLayout;
@@ -27,12 +28,24 @@ class QTextEdit;
 class FormStorage;
 class ComboBoxBinding;
 
+// What the main window asks of the parts other folders build into its tabs.
+// verdrahten() creates the window together with them, so every call has a receiver.
+class THauptfensterTeile {
+public:
+    virtual ~THauptfensterTeile() = default;
+    virtual void ersterStartSprache() = 0; // the user's language, into rg_sprache
+    virtual void pickerAufbauen() = 0;     // the databases are open: fill the capture's pickers
+    virtual void erfassungGezeigt() = 0;   // reopen qry_kunden and qry_artikeln
+    virtual void uebersichtGezeigt() = 0;  // open the overview
+};
+
 // The main window: five tabs, the footer bar, the start-up and shut-down
 // sequences, the keyboard rules and the persisted settings.
 class Tfrm_main : public QMainWindow {
     Q_OBJECT
 public:
-    explicit Tfrm_main(QWidget *parent = nullptr);
+    // teile: the capture and overview built into the tabs, alive as long as the window
+    explicit Tfrm_main(THauptfensterTeile &teile, QWidget *parent = nullptr);
     ~Tfrm_main() override;
 
     // Footer and tabs
@@ -127,14 +140,6 @@ public:
     }
     void einstellungenAnzeigen();
 
-    // Seams for the tabs that other subsystems fill.
-    std::function<void()> onUebersichtOeffnen;  // tab change to the overview
-    std::function<void()> onPickerOeffnen;      // reopen qry_kunden and qry_artikeln
-    std::function<void()> onPickerAufbauen;     // fill the pickers once the databases are open
-    std::function<void()> onFirmenOeffnen;      // open tbl_firmen
-    std::function<void()> onFirmenSchliessen;   // close tbl_firmen (posts pending edits)
-    std::function<void()> onErsterStartSprache; // shows frm_land; writes rg_sprache
-
     // Keyboard: a multi-line field in which Enter breaks the line
     static bool istMehrzeiligesFeld(const QString &name);
     bool keyPreview() const { return m_keyPreview; }
@@ -174,6 +179,7 @@ private:
 
     void buildERechnungGruppe(QBoxLayout *ziel);
 
+    THauptfensterTeile &m_teile;
     TEinstellungen m_einstellungen;
     FormStorage *m_storage = nullptr;
     ComboBoxBinding *m_landFiBindung = nullptr;
@@ -191,16 +197,31 @@ class TErfassung;
 class TErfassungsumgebung;
 class TAusstellung;
 class TERechnungen;
+class TRechnungsanzeige;
+
+// The first start's language choice, made before anything is shown in a language.
+class TSprachwahl {
+public:
+    virtual ~TSprachwahl() = default;
+    virtual void ersterStart(Tfrm_main &m) = 0; // sets m.rg_sprache to the choice
+};
+
 // What verdrahten connects the windows to in place of the program's own parts: a
 // test passes its doubles; an unset member stays the program's.
 struct TVerdrahtung {
     TErfassungsumgebung *umgebung = nullptr; // settings, text dialogs, master-data windows
     TAusstellung *ausstellung = nullptr;     // issuing's document, mail and preview
     TERechnungen *erechnungen = nullptr;     // Factur-X and XRechnung
+    TSprachwahl *sprachwahl = nullptr;       // frm_land
 };
-// Connects the windows' seams once all of them exist (main, and tests on their
-// main window); returns the capture tab it built under the main window.
-TErfassung *verdrahten(Tfrm_main *m, const TVerdrahtung &ersatz = {});
-class Tfrm_kundenstammdaten;
-// The customer window's seams, when it is built (on first use).
-void KundenfensterVerdrahten(Tfrm_kundenstammdaten *fenster);
+
+// The main window with the parts built into it.
+struct THauptfenster {
+    std::unique_ptr<Tfrm_main> main;
+    TErfassung *erfassung = nullptr; // the capture tab, owned by main
+    // the customer window's "Rechnung Vorschau", owned by main
+    TRechnungsanzeige *rechnungsanzeige = nullptr;
+};
+// Creates the main window with the capture and overview tabs and connects its
+// buttons; main() and the tests on the main window build it this way.
+THauptfenster verdrahten(const TVerdrahtung &ersatz = {});

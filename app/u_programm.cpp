@@ -21,7 +21,10 @@ TProgrammfenster *g_programm = nullptr;
 TProgrammfenster::TProgrammfenster()
 {
     g_programm = this;
-    main = std::make_unique<Tfrm_main>();
+    // the main window comes with its tabs and their parts
+    THauptfenster haupt = verdrahten();
+    main = std::move(haupt.main);
+    m_rechnungsanzeige = haupt.rechnungsanzeige;
     ScreenFit::install(main.get()); // every window opens inside the usable screen area
     strings = std::make_unique<Tfrm_strings>();
     frm_strings = strings.get();
@@ -36,15 +39,12 @@ TProgrammfenster::TProgrammfenster()
     kopftext = std::make_unique<Tfrm_kopftext>(main.get());
     frm_kopftext = kopftext.get();
     initialisieren = std::make_unique<Tfrm_datenbankinitialisieren>(main.get());
-
-    verdrahten(frm_main); // connects the windows' seams
 }
 
 Tfrm_kundenstammdaten *TProgrammfenster::kundenfenster()
 {
     if (!kunden) {
-        kunden = std::make_unique<Tfrm_kundenstammdaten>(main->einstellungen());
-        KundenfensterVerdrahten(kunden.get());
+        kunden = std::make_unique<Tfrm_kundenstammdaten>(main->einstellungen(), *m_rechnungsanzeige);
         SpracheFensterNachladen(QStringLiteral("Kundenstamm"));
     }
     return kunden.get();

@@ -9,6 +9,7 @@ class Tdm_rechnungen;
 class Tfrm_land;
 class Tfrm_vorschau;
 class Tfrm_kundenstammdaten;
+class TRechnungsanzeige;
 class Tfrm_texteerfassen;
 class Tfrm_kopftext;
 class Tfrm_artikelstammdaten;
@@ -40,6 +41,9 @@ public:
     std::unique_ptr<Tfrm_kopftext> kopftext;
     std::unique_ptr<Tfrm_artikelstammdaten> artikel;
     std::unique_ptr<Tfrm_datenbankinitialisieren> initialisieren;
+
+private:
+    TRechnungsanzeige *m_rechnungsanzeige = nullptr; // owned by main
 };
 
 // The master-data windows of the running program, built on first use.

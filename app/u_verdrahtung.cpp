@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <optional>
+
 namespace {
 // Shows a master-data window, with its hand-over button only when the capture
 // asks for a number, and moves it to that number (a failed move is ignored).
@@ -82,41 +84,89 @@ private:
     Tfrm_main *m_main;
 };
 
-// The program's own parts behind the windows, alive as long as the main window.
-class TProgrammteile : public QObject {
+// The first start's language choice: frm_land, taken over into rg_sprache.
+class TLandwahl : public TSprachwahl {
 public:
-    explicit TProgrammteile(Tfrm_main *m) : QObject(m), umgebung(m) {}
-    TProgrammumgebung umgebung;
-    EInvoice::Ausgabe erechnungen;
-    TRechnungsausstellung ausstellung{erechnungen};
+    void ersterStart(Tfrm_main &m) override
+    {
+        frm_land->setUebernahmeZiel([&m](int index) { m.rg_sprache->setItemIndex(index); });
+        frm_land->exec();
+    }
 };
-} // namespace
 
-void KundenfensterVerdrahten(Tfrm_kundenstammdaten *fenster)
-{
-    // "Rechnung Vorschau" of the customer window: the selected invoice on screen
-    fenster->onRechnungVorschau = [](int firma, int periode, int nummer) {
-        TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen(frm_main->einstellungen());
+// "Rechnung Vorschau" of the customer window: the selected invoice on screen.
+class TRechnungBildschirm : public TRechnungsanzeige {
+public:
+    explicit TRechnungBildschirm(const TEinstellungen &einstellungen) : m_einstellungen(einstellungen) {}
+    void rechnungZeigen(int firma, int periode, int nummer) override
+    {
+        TRechnungsausgabe a = TRechnungsausgabe::Druckeinstellungen(m_einstellungen);
         a.suffixW = true;
         a.drucken = true;
         a.bildschirm = true;
         RechnungAusgeben(firma, periode, nummer, a);
-    };
-}
+    }
 
-TErfassung *verdrahten(Tfrm_main *m, const TVerdrahtung &ersatz)
+private:
+    const TEinstellungen &m_einstellungen;
+};
+
+// The program's own parts behind the windows and what the main window calls on
+// its tabs. Created before the main window and owned by it; verdrahten builds
+// the tabs before it hands the window out, so they are set whenever it calls.
+class TProgrammteile : public QObject, public THauptfensterTeile {
+public:
+    explicit TProgrammteile(const TVerdrahtung &ersatz)
+        : m_sprachwahl(ersatz.sprachwahl ? *ersatz.sprachwahl : m_landwahl)
+    {
+    }
+    void fertigstellen(Tfrm_main *m)
+    {
+        setParent(m);
+        umgebung.emplace(m);
+        anzeige.emplace(m->einstellungen());
+        m_main = m;
+    }
+
+    void ersterStartSprache() override { m_sprachwahl.ersterStart(*m_main); }
+    void pickerAufbauen() override
+    {
+        erfassung->PickerAufbauen();
+        // the first thing a user types is a customer number
+        erfassung->ed_kunde_re->setFocus(Qt::OtherFocusReason);
+    }
+    void erfassungGezeigt() override { erfassung->PickerOeffnen(); }
+    void uebersichtGezeigt() override { uebersicht->Oeffnen(); }
+
+    std::optional<TProgrammumgebung> umgebung;
+    std::optional<TRechnungBildschirm> anzeige;
+    EInvoice::Ausgabe erechnungen;
+    TRechnungsausstellung ausstellung{erechnungen};
+    TErfassung *erfassung = nullptr;
+    TUebersicht *uebersicht = nullptr;
+
+private:
+    TLandwahl m_landwahl;
+    TSprachwahl &m_sprachwahl;
+    Tfrm_main *m_main = nullptr;
+};
+} // namespace
+
+THauptfenster verdrahten(const TVerdrahtung &ersatz)
 {
-    auto *eigene = new TProgrammteile(m);
-    TErfassungsumgebung &umgebung = ersatz.umgebung ? *ersatz.umgebung : eigene->umgebung;
+    auto teile = std::make_unique<TProgrammteile>(ersatz);
+    THauptfenster h;
+    h.main = std::make_unique<Tfrm_main>(*teile);
+    Tfrm_main *m = h.main.get();
+    teile->fertigstellen(m); // from here the main window owns them
+    TProgrammteile *eigene = teile.release();
+    TErfassungsumgebung &umgebung = ersatz.umgebung ? *ersatz.umgebung : *eigene->umgebung;
     TAusstellung &ausstellung = ersatz.ausstellung ? *ersatz.ausstellung : eigene->ausstellung;
     TERechnungen &erechnungen = ersatz.erechnungen ? *ersatz.erechnungen : eigene->erechnungen;
+    h.rechnungsanzeige = &*eigene->anzeige;
 
     // a post refused for another workstation's change speaks the user's language
     Dataset::updateConflictText = [] { return txt("kw_61"); };
-    m->onErsterStartSprache = [m] {
-        frm_land->setUebernahmeZiel([m](int index) { m->rg_sprache->setItemIndex(index); });
-        frm_land->exec();
-    };
     // the hand-over buttons show only when the capture opens the windows
     QObject::connect(m->btn_artikel, &QPushButton::clicked, m,
                      [] { stammfensterZeigen(Artikelfenster(), false); });
@@ -129,15 +179,11 @@ TErfassung *verdrahten(Tfrm_main *m, const TVerdrahtung &ersatz)
 
     // the capture tab with its pickers, issuing and preview
     auto *erf = new TErfassung(m->ts_erfassung, umgebung, ausstellung);
+    eigene->erfassung = erf;
+    h.erfassung = erf;
     m->ed_datum_re = erf->ed_datum_re;
     m->ed_periode_re = erf->ed_periode_re;
     m->re_fusstext_re = erf->re_fusstext_re;
-    m->onPickerAufbauen = [erf] {
-        erf->PickerAufbauen();
-        // the first thing a user types is a customer number
-        erf->ed_kunde_re->setFocus(Qt::OtherFocusReason);
-    };
-    m->onPickerOeffnen = [erf] { erf->PickerOeffnen(); };
     // the footer's status line says what went out
     QObject::connect(erf, &TErfassung::zugestellt, m, [m](int nummer, bool email) {
         m->Statusmeldung(txt(email ? "ui_7" : "ui_6").arg(nummer));
@@ -145,12 +191,12 @@ TErfassung *verdrahten(Tfrm_main *m, const TVerdrahtung &ersatz)
 
     // the overview tab, opened whenever it becomes the active page
     auto *uebersicht = new TUebersicht(m->ts_uebersicht, m->einstellungen(), erechnungen);
+    eigene->uebersicht = uebersicht;
     // the legend texts are settings; the main window binds them at start-up
     const QList<QLineEdit **> legenden = {&m->ed_markergruen, &m->ed_markerrot1,   &m->ed_markerrot2,
                                           &m->ed_markerrot3,  &m->ed_markerrot,    &m->ed_markergelb,
                                           &m->ed_markerblau,  &m->ed_markerneutral};
     for (int i = 0; i < legenden.size() && i < uebersicht->legenden.size(); ++i)
         *legenden[i] = uebersicht->legenden[i];
-    m->onUebersichtOeffnen = [uebersicht] { uebersicht->Oeffnen(); };
-    return erf;
+    return h;
 }

@@ -8,12 +8,9 @@
 // tab's event handlers as methods. What it needs from the rest of the program
 // (the settings, the text dialogs, the master-data windows) comes in as a
 // TErfassungsumgebung, the document and mail hand-over of issuing and the
-// preview as a TAusstellung, both when it is created; the application's wiring
-// (verdrahten) makes it and sets the main window's seams:
-//
-//     auto *e = new TErfassung(frm_main->ts_erfassung, umgebung, ausstellung);
-//     frm_main->onPickerAufbauen = [e] { e->PickerAufbauen(); };  // databases open
-//     frm_main->onPickerOeffnen  = [e] { e->PickerOeffnen(); };   // tab visit
+// preview as a TAusstellung, both when it is created. The application's wiring
+// (verdrahten) makes it under the main window's tab and has the main window call
+// PickerAufbauen once the databases are open and PickerOeffnen on each visit.
 //
 // Hand-overs from the master-data windows (they call these; `erfassung` is the
 // one instance):

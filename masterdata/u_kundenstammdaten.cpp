@@ -108,8 +108,9 @@ const TStammBeschreibung kKunden = {
 };
 } // namespace
 
-Tfrm_kundenstammdaten::Tfrm_kundenstammdaten(const TEinstellungen &einstellungen, QWidget *parent)
-    : TStammfenster(kKunden, parent), m_einstellungen(einstellungen)
+Tfrm_kundenstammdaten::Tfrm_kundenstammdaten(const TEinstellungen &einstellungen, TRechnungsanzeige &anzeige,
+                                             QWidget *parent)
+    : TStammfenster(kKunden, parent), m_einstellungen(einstellungen), m_anzeige(anzeige)
 {
     frm_kundenstammdaten = this;
     qry_rechnungen_uebersicht = new Dataset({}, this);
@@ -519,8 +520,9 @@ void Tfrm_kundenstammdaten::rechnungenNachfuehren()
 void Tfrm_kundenstammdaten::btn_rechnung_vorschauClick()
 {
     Dataset *r = qry_rechnungen_uebersicht;
-    if (!r->isOpen() || r->isEmpty() || !onRechnungVorschau)
+    if (!r->isOpen() || r->isEmpty())
         return;
-    onRechnungVorschau(r->asInteger(QStringLiteral("Firma")), r->asInteger(QStringLiteral("Periode_re")),
-                       r->asInteger(QStringLiteral("Rechnung_nr")));
+    m_anzeige.rechnungZeigen(r->asInteger(QStringLiteral("Firma")),
+                             r->asInteger(QStringLiteral("Periode_re")),
+                             r->asInteger(QStringLiteral("Rechnung_nr")));
 }

@@ -8,22 +8,29 @@
 // the customer typed there. "Kunde übergeben" hands the customer to the capture
 // (TErfassung::KundeUebernehmen) and closes the window.
 //
-// "Rechnung Vorschau" shows the selected invoice through onRechnungVorschau,
-// which the application's wiring connects to the output routine.
+// "Rechnung Vorschau" shows the selected invoice through the TRechnungsanzeige
+// given at construction: the output library builds on this one, so the
+// application passes the output routine's, tests pass their own.
 #include "masterdata/u_stammfenster.h"
-
-#include <functional>
 
 class QFrame;
 class QPlainTextEdit;
 
 struct TEinstellungen;
 
+// Shows an issued invoice on screen.
+class TRechnungsanzeige {
+public:
+    virtual ~TRechnungsanzeige() = default;
+    virtual void rechnungZeigen(int firma, int periode, int nummer) = 0;
+};
+
 class Tfrm_kundenstammdaten : public TStammfenster {
     Q_OBJECT
 public:
-    // The settings (VAT rates, countries) outlive the window.
-    explicit Tfrm_kundenstammdaten(const TEinstellungen &einstellungen, QWidget *parent = nullptr);
+    // The settings (VAT rates, countries) and the invoice display outlive the window.
+    Tfrm_kundenstammdaten(const TEinstellungen &einstellungen, TRechnungsanzeige &anzeige,
+                          QWidget *parent = nullptr);
     ~Tfrm_kundenstammdaten() override;
 
     // the issued invoices of the current customer
@@ -55,9 +62,6 @@ public:
     Dataset *&tbl_kunden = tbl_daten;
     DataGrid *&gr_kunden = gr_daten;
 
-    // Invoice preview of (company, period, number).
-    std::function<void(int firma, int periode, int nummer)> onRechnungVorschau;
-
     // ---- handlers ------------------------------------------------------------------
     Q_INVOKABLE void Ansteuern(const QString &kunde); // a failed locate is ignored
     void btn_uebergebenClick();
@@ -84,6 +88,7 @@ protected:
 
 private:
     const TEinstellungen &m_einstellungen;
+    TRechnungsanzeige &m_anzeige;
     QWidget *bauenRechnungenSeite();
     void rechnungenNachfuehren();
 

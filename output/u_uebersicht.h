@@ -4,9 +4,9 @@
 // filing, e-mail and cancellation.
 //
 // TUebersicht builds its controls under the tab page with the component names
-// the language files use and carries the tab's handlers. The wiring connects
-//     auto *u = new TUebersicht(frm_main->ts_uebersicht, frm_main->einstellungen(), erechnungen);
-//     frm_main->onUebersichtOeffnen = [u] { u->Oeffnen(); };   // tab becomes active
+// the language files use and carries the tab's handlers. The application's
+// wiring makes it under the main window's tab and calls Oeffnen whenever the tab
+// becomes active.
 // The legend edits ed_markergruen … ed_markerneutral are settings: the main
 // window binds them to its settings record once they exist.
 #include <QList>

@@ -1,5 +1,6 @@
 #pragma once
-#include <QDialog>
+#include "richtext/textdialog.h"
+
 #include <QStringList>
 #include <optional>
 
@@ -17,7 +18,7 @@ class QPushButton;
 //
 // Components: me_kopftext (editor), btn_uebergeben, btn_close. Language
 // section "Kopftexte".
-class Tfrm_kopftext : public QDialog {
+class Tfrm_kopftext : public TTextdialog {
     Q_OBJECT
 public:
     explicit Tfrm_kopftext(QWidget *parent = nullptr);
@@ -35,18 +36,13 @@ public:
     QPlainTextEdit *editor() const { return m_editor; }
     QPushButton *transferButton() const { return m_transfer; }
 
-    void done(int result) override;
-
 protected:
-    void showEvent(QShowEvent *e) override;
+    void gezeigt() override;
 
 private:
     void transfer();
 
     QPlainTextEdit *m_editor;
-    QPushButton *m_transfer;
-    QPushButton *m_close;
-    bool m_placed = false;
     std::optional<QStringList> m_uebergeben;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
-#include <QDialog>
+#include "richtext/textdialog.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -17,7 +18,7 @@ class TRichTextToolbar;
 //
 // Components: rt_text (editor), the formatting toolbar FormatBar,
 // btn_uebergeben, btn_close. Language section "Texterfassen".
-class Tfrm_texteerfassen : public QDialog {
+class Tfrm_texteerfassen : public TTextdialog {
     Q_OBJECT
 public:
     explicit Tfrm_texteerfassen(QWidget *parent = nullptr);
@@ -34,17 +35,14 @@ public:
     void done(int result) override;
 
 protected:
-    void showEvent(QShowEvent *e) override;
+    void gezeigt() override;
 
 private:
     void storePending();
 
     QTextEdit *m_editor;
     TRichTextToolbar *m_toolbar;
-    QPushButton *m_transfer;
-    QPushButton *m_close;
     QPointer<RichTextBinding> m_binding;
-    bool m_placed = false;
 };
 
 // The one instance, created at start-up (frm_texteerfassen).

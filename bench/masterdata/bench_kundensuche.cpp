@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
+#include <stdexcept>
 
 int main(int argc, char **argv)
 {
@@ -45,7 +46,14 @@ int main(int argc, char **argv)
     setProgrammordner(p.ordner());
 
     const TEinstellungen einstellungen;
-    Tfrm_kundenstammdaten w(einstellungen);
+    // the search never shows an invoice; one asked for is a fault of the run
+    struct : TRechnungsanzeige {
+        void rechnungZeigen(int, int, int) override
+        {
+            throw std::logic_error("invoice display in the search run");
+        }
+    } anzeige;
+    Tfrm_kundenstammdaten w(einstellungen, anzeige);
     QElapsedTimer laden;
     laden.start();
     w.show();

@@ -7,10 +7,13 @@
 // (on the server in one statement) - the rows the database must write.
 // Overview: the overview's dataset opened (first screen) and read to the end;
 // its bare SQL reads the company's summary rows without the customer names.
-// Program and bare runs alternate; medians and spread of wall time, processor
-// time of this process and, on the server, of its backend process (from
-// /proc/<pid>/schedstat: the server is on this machine).
+// Program and bare runs alternate; medians and spread of wall time and of
+// processor time, which counts this process and, on the server, its backend
+// process too (from /proc/<pid>/schedstat: the server is on this machine), as
+// work moves between the two; the backend's share is printed on its own line.
 #include "bench/data/grossedatenbank.h"
+#include "bench/support/boden.h"
+#include "bench/support/messung.h"
 #include "capture/u_ausstellen.h"
 #include "capture/u_erfassung.h"
 #include "capture/u_rechnungsnummer.h"
@@ -37,18 +40,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <clocale>
-#include <ctime>
 #include <functional>
 #include <vector>
 
 namespace {
-
-double cpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 // Processor time of the server's backend process of a connection; 0 on the file.
 struct Backend {
@@ -74,29 +69,43 @@ struct Backend {
     }
 };
 
-struct Messung {
-    std::vector<double> wand, cpu, server;
-    static double median(std::vector<double> v)
-    {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0 : v[v.size() / 2];
-    }
-    static double spanne(std::vector<double> v) // interquartile range
-    {
-        std::sort(v.begin(), v.end());
-        return v.size() < 4 ? 0 : v[v.size() * 3 / 4] - v[v.size() / 4];
-    }
+// The runs of one step: wall and processor time (this process and the backend
+// together), and the backend's share alone.
+struct Laeufe {
+    std::vector<bench::Zeit> zeiten;
+    std::vector<double> server;
 };
 
-void messen(Messung &m, const Backend &b, const std::function<void()> &f)
+void messen(Laeufe &l, const Backend &b, const std::function<void()> &f)
 {
-    QElapsedTimer t;
-    const double c0 = cpuMs(), s0 = b.ms();
-    t.start();
-    f();
-    m.wand.push_back(t.nsecsElapsed() / 1e6);
-    m.cpu.push_back(cpuMs() - c0);
-    m.server.push_back(b.ms() - s0);
+    const double s0 = b.ms();
+    bench::Zeit z = bench::messen(f);
+    const double s = b.ms() - s0;
+    z.cpu += s;
+    l.zeiten.push_back(z);
+    l.server.push_back(s);
+}
+
+// Program against bare, per round: the ratio lines of wall and processor time,
+// then the backend's share of each side.
+void bericht(const QString &was, const Laeufe &programm, const Laeufe &bare)
+{
+    bench::Reihe r;
+    for (size_t i = 0; i < programm.zeiten.size() && i < bare.zeiten.size(); ++i)
+        r.add(programm.zeiten[i], bare.zeiten[i]);
+    bench::bericht(qPrintable(was), r, 0, "bare");
+    std::printf("%-46s srv  program %s ms  bare %s ms\n", "", qPrintable(bench::text(programm.server)),
+                qPrintable(bench::text(bare.server)));
+    std::fflush(stdout);
+}
+
+// A step without a bare counterpart: its times alone.
+void bericht(const QString &was, const Laeufe &l)
+{
+    std::printf("%-46s wall %s ms  cpu %s ms  srv %s ms\n", qPrintable(was),
+                qPrintable(bench::text(bench::feld(l.zeiten, false))),
+                qPrintable(bench::text(bench::feld(l.zeiten, true))), qPrintable(bench::text(l.server)));
+    std::fflush(stdout);
 }
 
 constexpr int kPeriode = 20990101; // a period of its own: each run numbers from where the last ended
@@ -188,56 +197,9 @@ int lesen(const QSqlDatabase &db, const QString &sql)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     execQuery(q, sql);
-    int n = 0;
-    // the driver builds the record anew on every call: once, as the dataset does
-    const int spalten = q.record().count();
-    while (q.next()) {
-        for (int i = 0; i < spalten; ++i)
-            q.value(i);
-        ++n;
-    }
+    const int n = bench::alleWerteLesen(q);
     q.finish();
     return n;
-}
-
-// Ratios per round (program and bare of the same round), median [range].
-QString verhaeltnis(const std::vector<double> &p, const std::vector<double> &b)
-{
-    std::vector<double> r;
-    for (size_t i = 0; i < p.size() && i < b.size(); ++i)
-        if (b[i] > 0)
-            r.push_back(p[i] / b[i]);
-    if (r.empty())
-        return QStringLiteral("-");
-    std::sort(r.begin(), r.end());
-    return QStringLiteral("%1 [%2-%3]")
-        .arg(r[r.size() / 2], 0, 'f', 2)
-        .arg(r.front(), 0, 'f', 2)
-        .arg(r.back(), 0, 'f', 2);
-}
-
-std::vector<double> summe(const std::vector<double> &a, const std::vector<double> &b)
-{
-    std::vector<double> s(a.size());
-    for (size_t i = 0; i < a.size(); ++i)
-        s[i] = a[i] + (i < b.size() ? b[i] : 0);
-    return s;
-}
-
-void bericht(const char *was, const char *wo, const Messung &prog, const Messung *blank)
-{
-    std::printf("%-12s %-6s program %8.2f ms (IQR %6.2f, cpu %7.2f, server cpu %7.2f)", was, wo,
-                Messung::median(prog.wand), Messung::spanne(prog.wand), Messung::median(prog.cpu),
-                Messung::median(prog.server));
-    if (blank) {
-        std::printf(
-            " | bare %8.2f ms (IQR %6.2f, cpu %7.2f, server cpu %7.2f) | ratio wall %s, cpu+server %s",
-            Messung::median(blank->wand), Messung::spanne(blank->wand), Messung::median(blank->cpu),
-            Messung::median(blank->server), qPrintable(verhaeltnis(prog.wand, blank->wand)),
-            qPrintable(verhaeltnis(summe(prog.cpu, prog.server), summe(blank->cpu, blank->server))));
-    }
-    std::printf("\n");
-    std::fflush(stdout);
 }
 
 void lauf(const char *wo, TErfassung &e, const QSqlDatabase &db, int laeufe)
@@ -246,7 +208,7 @@ void lauf(const char *wo, TErfassung &e, const QSqlDatabase &db, int laeufe)
     ausstellen(e, db); // the bare insert copies these rows
     const Vorlage vorlage = vorlageLesen(db);
     int nummer = 500000;
-    Messung a, ab, k;
+    Laeufe a, ab, k;
     for (int i = 0; i < laeufe; ++i) {
         messen(a, backend, [&] { ausstellen(e, db); });
         // keys far above what the program allocates meanwhile, taken outside the measurement
@@ -261,8 +223,8 @@ void lauf(const char *wo, TErfassung &e, const QSqlDatabase &db, int laeufe)
         messen(ab, backend, [&] { ausstellenBlank(db, vorlage, id, nummer); });
         messen(k, backend, [&] { nachschlagen(db); });
     }
-    bericht("issue100", wo, a, &ab);
-    bericht(" look-ups", wo, k, nullptr);
+    bericht(QStringLiteral("issue 100 positions, %1").arg(QLatin1String(wo)), a, ab);
+    bericht(QStringLiteral("number + 100 keys alone, %1").arg(QLatin1String(wo)), k);
 
     Dataset uebersicht(db);
     uebersicht.setSql(Datenbank::UebersichtSql(db, true));
@@ -270,7 +232,7 @@ void lauf(const char *wo, TErfassung &e, const QSqlDatabase &db, int laeufe)
     uebersicht.setParam(QStringLiteral("pdatum"), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
     uebersicht.setFetchOnDemand(100);
     const QString blank = QStringLiteral("select * from Rechnungsuebersicht where Firma = 1");
-    Messung erster, alle, ub;
+    Laeufe erster, alle, ub;
     int zeilen = 0;
     for (int i = 0; i < laeufe; ++i) {
         uebersicht.close();
@@ -284,9 +246,8 @@ void lauf(const char *wo, TErfassung &e, const QSqlDatabase &db, int laeufe)
         uebersicht.close();
         messen(ub, backend, [&] { lesen(db, blank); });
     }
-    bericht("overview", wo, alle, &ub);
-    bericht(" 1st screen", wo, erster, nullptr);
-    std::printf("             (%d overview lines)\n", zeilen);
+    bericht(QStringLiteral("overview, all %1 lines, %2").arg(zeilen).arg(QLatin1String(wo)), alle, ub);
+    bericht(QStringLiteral("overview first screen, %1").arg(QLatin1String(wo)), erster);
 }
 
 void erfassen(TErfassung &e, int artikel)
@@ -337,11 +298,11 @@ int main(int argc, char **argv)
     TestServer server;
     {
         // the copy tool's routine: schema, every table streamed, counts and checksums compared
-        const double c0 = cpuMs();
+        const double c0 = bench::cpuMs();
         t.restart();
         server.ausDatei(ordner.filePath(Datenbank::HauptDatei));
         std::printf("server: %d positions (all tables) copied and checked in %.1f s (cpu %.1f s)\n",
-                    umfang.positionen, t.elapsed() / 1e3, (cpuMs() - c0) / 1e3);
+                    umfang.positionen, t.elapsed() / 1e3, (bench::cpuMs() - c0) / 1e3);
         QSqlDatabase db = server.oeffnen(QStringLiteral("analyse"));
         QSqlQuery q(db);
         for (const char *t : {"Artikelpositionen", "Rechnungsuebersicht", "Kundenstamm", "Artikelstamm"})

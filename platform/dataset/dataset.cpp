@@ -8,6 +8,7 @@
 
 #include <QCollator>
 #include <QCoreApplication>
+#include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -1074,6 +1075,47 @@ void Dataset::writeInsert()
         row.values[fieldCount()] = q.lastInsertId();
 }
 
+namespace {
+// The errors of a write whose row is gone (pf_10 change, pf_12 delete) or that
+// the keys do not single out (pf_11, pf_13; %1 the rows found).
+EDatabaseError zeilenfehler(const char *key, const QStringList &args = {})
+{
+    static const QHash<QByteArray, QString> deutsch = {
+        {"pf_10",
+         QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er wurde inzwischen geändert "
+                        "oder gelöscht.")},
+        {"pf_11",
+         QStringLiteral(
+             "Der zu ändernde Datensatz ist über die Schlüsselfelder nicht eindeutig (%1 Treffer).")},
+        {"pf_12",
+         QStringLiteral("Der zu löschende Datensatz wurde nicht gefunden; er wurde inzwischen geändert "
+                        "oder gelöscht.")},
+        {"pf_13",
+         QStringLiteral(
+             "Der zu löschende Datensatz ist über die Schlüsselfelder nicht eindeutig (%1 Treffer).")},
+    };
+    return EDatabaseError(key, deutsch.value(key), args);
+}
+} // namespace
+
+// Caller-named keys need not be unique: a write never touches more than the one
+// row. Rows found by their address (no keys) are unique by construction.
+void Dataset::genauEineZeile(const QString &where, const QVariantList &binds, const char *fehlt,
+                             const char *mehrdeutig) const
+{
+    if (keys().isEmpty())
+        return;
+    QSqlQuery q(m_db);
+    execOrThrow(
+        q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, targetTable()), where),
+        binds);
+    const int found = q.next() ? q.value(0).toInt() : 0;
+    if (found == 0)
+        throw zeilenfehler(fehlt);
+    if (found > 1)
+        throw zeilenfehler(mehrdeutig, {QString::number(found)});
+}
+
 void Dataset::writeUpdate()
 {
     const QString table = targetTable();
@@ -1097,22 +1139,8 @@ void Dataset::writeUpdate()
         return;
     QVariantList keyBinds;
     const QString where = keyWhere(orig, keyBinds);
+    genauEineZeile(where, keyBinds, "pf_10", "pf_11");
     QSqlQuery q(m_db);
-    if (!keys().isEmpty()) {
-        // caller-named keys need not be unique; never write more than the one row
-        execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where),
-                    keyBinds);
-        const int found = q.next() ? q.value(0).toInt() : 0;
-        if (found != 1)
-            throw found == 0
-                ? EDatabaseError("pf_10", QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er "
-                                                         "wurde inzwischen geändert oder gelöscht."))
-                : EDatabaseError("pf_11",
-                                 QStringLiteral("Der zu ändernde Datensatz ist über die Schlüsselfelder "
-                                                "nicht eindeutig (%1 Treffer)."),
-                                 {QString::number(found)});
-        q = QSqlQuery(m_db);
-    }
     // a server row written through its address moves: the new one is read back
     const bool zeileLesen = m_hasRowid && keys().isEmpty() && isPostgres(m_db);
     execOrThrow(q,
@@ -1153,8 +1181,7 @@ void Dataset::writeUpdate()
             emit fieldChanged(-1);
             throw EUpdateConflict(updateConflictText());
         }
-        throw EDatabaseError("pf_10", QStringLiteral("Der zu ändernde Datensatz wurde nicht gefunden; er "
-                                                     "wurde inzwischen geändert oder gelöscht."));
+        throw zeilenfehler("pf_10");
     }
     Row &row = m_rows[rowIndex];
     for (int i = 0; i < fieldCount(); ++i)
@@ -1168,25 +1195,11 @@ void Dataset::writeDelete(int rowIndex)
     const QString table = targetTable();
     QVariantList binds;
     const QString where = keyWhere(m_rows[rowIndex].values, binds);
+    genauEineZeile(where, binds, "pf_12", "pf_13");
     QSqlQuery q(m_db);
-    if (!keys().isEmpty()) {
-        execOrThrow(q, QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where),
-                    binds);
-        const int found = q.next() ? q.value(0).toInt() : 0;
-        if (found != 1)
-            throw found == 0
-                ? EDatabaseError("pf_12", QStringLiteral("Der zu löschende Datensatz wurde nicht gefunden; "
-                                                         "er wurde inzwischen geändert oder gelöscht."))
-                : EDatabaseError("pf_13",
-                                 QStringLiteral("Der zu löschende Datensatz ist über die Schlüsselfelder "
-                                                "nicht eindeutig (%1 Treffer)."),
-                                 {QString::number(found)});
-        q = QSqlQuery(m_db);
-    }
     execOrThrow(q, QStringLiteral("DELETE FROM %1 WHERE %2").arg(quoteIdent(m_db, table), where), binds);
     if (q.numRowsAffected() == 0)
-        throw EDatabaseError("pf_12", QStringLiteral("Der zu löschende Datensatz wurde nicht gefunden; er "
-                                                     "wurde inzwischen geändert oder gelöscht."));
+        throw zeilenfehler("pf_12");
 }
 
 // After an insert the row is read back so that defaults of the table show.

@@ -285,6 +285,9 @@ private:
     void writeInsert();
     void writeUpdate();
     void writeDelete(int rowIndex);
+    // throws fehlt when the keys name no row, mehrdeutig when they name several
+    void genauEineZeile(const QString &where, const QVariantList &binds, const char *fehlt,
+                        const char *mehrdeutig) const;
     void rereadRow(int rowIndex);
     QString targetTable() const;
     QString keyWhere(const QVector<QVariant> &original, QVariantList &binds) const;

@@ -99,7 +99,7 @@ struct Programm {
     }
     void starten()
     {
-        f = std::make_unique<Tfrm_main>();
+        f = verdrahten().main;
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
     }

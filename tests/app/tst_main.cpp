@@ -37,17 +37,32 @@
 // The main window with its repository, on a fixture's program folder, started
 // as the program starts it; the data module is opened by the window itself.
 // Settings are written into the fixture's private store before the window starts.
+// The first start's language choice as a user makes it, and whether the
+// databases were still closed when it was asked for.
+struct Sprachwahl : TSprachwahl {
+    const Tdm_datenbank *dm = nullptr;
+    int sprache = -1; // -1: closed without a choice
+    bool vorDatenbank = false;
+    void ersterStart(Tfrm_main &m) override
+    {
+        vorDatenbank = !dm->Datenbank_Verbindung.Connected();
+        if (sprache >= 0)
+            m.rg_sprache->setItemIndex(sprache);
+    }
+};
+
 struct Programm {
     TestProgrammordner ordner;
     Tfrm_strings strings;
     Tdm_datenbank dm;
     std::unique_ptr<Tfrm_main> f;
-    int gewaehlteSprache = -1;
+    Sprachwahl wahl;
 
     explicit Programm(const QMap<QString, QString> &einstellungen = {{"Tfrm_main/cb_ersterstart_Checked",
                                                                       "0"}})
         : ordner(TestProgrammordner::Daten::Testdaten, TestProgrammordner::Modul::NichtOeffnen)
     {
+        wahl.dm = &dm;
         frm_strings = &strings;
         setProgrammordner(ordner.ordner());
         einstellungenSchreiben(einstellungen);
@@ -64,11 +79,7 @@ struct Programm {
     void neu()
     {
         f.reset();
-        f = std::make_unique<Tfrm_main>();
-        f->onErsterStartSprache = [this] {
-            if (gewaehlteSprache >= 0)
-                f->rg_sprache->setItemIndex(gewaehlteSprache);
-        };
+        f = verdrahten({.sprachwahl = &wahl}).main;
     }
     void starten()
     {
@@ -114,14 +125,9 @@ private slots:
         QFETCH(bool, erechnung);
         ScopedScriptedDialogs dialoge;
         Programm p(QMap<QString, QString>{});
-        p.gewaehlteSprache = sprache;
-        bool chooserBeforeDatabase = false;
-        p.f->onErsterStartSprache = [&] {
-            chooserBeforeDatabase = !p.dm.Datenbank_Verbindung.Connected();
-            p.f->rg_sprache->setItemIndex(sprache);
-        };
+        p.wahl.sprache = sprache;
         p.starten();
-        QVERIFY(chooserBeforeDatabase);
+        QVERIFY(p.wahl.vorDatenbank);
         QCOMPARE(p.f->ed_waehrung->currentText(), waehrung);
         QCOMPARE(Waehrung, waehrung == "USD" ? QStringLiteral("€") : waehrung); // taken before the choice
         QCOMPARE(p.f->einstellungen().markergruen, gruen);

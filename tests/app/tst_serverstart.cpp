@@ -61,7 +61,7 @@ struct Programm {
         w.benutzer = z.benutzer;
         w.speichern(st);
         st.sync();
-        f = std::make_unique<Tfrm_main>();
+        f = verdrahten().main;
     }
     ~Programm()
     {

@@ -47,12 +47,13 @@ struct Programm {
         st.clear();
         st.setValue("Tfrm_main/cb_ersterstart_Checked", "0");
         st.sync();
-        f = std::make_unique<Tfrm_main>();
+        THauptfenster h = verdrahten({.umgebung = &umgebung, .ausstellung = &ausstellung});
+        f = std::move(h.main);
+        e = h.erfassung;
         kopftext = std::make_unique<Tfrm_kopftext>(f.get());
         frm_kopftext = kopftext.get();
         umgebung.quelle = &f->einstellungen();
         umgebung.kopftextDialog(frm_kopftext);
-        e = verdrahten(f.get(), {.umgebung = &umgebung, .ausstellung = &ausstellung});
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         f->activateWindow();

@@ -414,6 +414,54 @@ private slots:
         QCOMPARE(keyed.asString(QStringLiteral("Name_KU")), QStringLiteral("weg"));
     }
 
+    // Named keys that name no row, or several: the write stops with the change's
+    // or the delete's own message and changes nothing.
+    void keyedWriteNeedsExactlyOneRow_data()
+    {
+        QTest::addColumn<bool>("loeschen");
+        QTest::addColumn<bool>("mehrdeutig");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("change, row gone") << false << false << "pf_10";
+        QTest::newRow("change, several rows") << false << true << "pf_11";
+        QTest::newRow("delete, row gone") << true << false << "pf_12";
+        QTest::newRow("delete, several rows") << true << true << "pf_13";
+    }
+    void keyedWriteNeedsExactlyOneRow()
+    {
+        QFETCH(bool, loeschen);
+        QFETCH(bool, mehrdeutig);
+        QFETCH(QString, key);
+        Dataset ds(m_db);
+        ds.setSql(QStringLiteral("select Firma, Kunde, Name_KU from Kundenstamm order by Firma, Kunde"));
+        ds.setUpdateTable(QStringLiteral("Kundenstamm"));
+        ds.setKeyFields(mehrdeutig ? QStringList{QStringLiteral("Firma")}
+                                   : QStringList{QStringLiteral("Firma"), QStringLiteral("Kunde")});
+        ds.open();
+        QVERIFY(ds.locate(QStringLiteral("Firma;Kunde"), QVariantList{1, 1}));
+        if (!mehrdeutig)
+            execSql(m_db, QStringLiteral("delete from Kundenstamm where Firma = 1 and Kunde = 1"));
+        const int vorher = count(QStringLiteral("select count(*) from Kundenstamm"));
+        const int firmaEins = count(QStringLiteral("select count(*) from Kundenstamm where Firma = 1"));
+        QVERIFY(firmaEins > 1);
+        try {
+            if (loeschen) {
+                ds.deleteRow();
+            } else {
+                ds.edit();
+                ds.setValue(QStringLiteral("Name_KU"), QStringLiteral("Überall"));
+                ds.post();
+            }
+            QFAIL("the write went through");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.key(), key);
+            QCOMPARE(e.args(), mehrdeutig ? QStringList{QString::number(firmaEins)} : QStringList{});
+            QVERIFY(
+                e.germanText().contains(loeschen ? QStringLiteral("löschende") : QStringLiteral("ändernde")));
+        }
+        QCOMPARE(count(QStringLiteral("select count(*) from Kundenstamm")), vorher);
+        QCOMPARE(count(QStringLiteral("select count(*) from Kundenstamm where Name_KU = 'Überall'")), 0);
+    }
+
     // A table without any key column: written through the file's rowid or
     // the server's row address, which moves with every write.
     void tableWithoutKeys()

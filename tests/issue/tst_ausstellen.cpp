@@ -114,12 +114,13 @@ struct Programm {
         st.setValue("Tfrm_main/cb_ersterstart_Checked", "0");
         serverWahlEintragen(ordner, st);
         st.sync();
-        f = std::make_unique<Tfrm_main>();
+        THauptfenster h =
+            verdrahten({.umgebung = &umgebung, .ausstellung = ausstellung, .erechnungen = &erechnungen});
+        f = std::move(h.main);
+        e = h.erfassung;
         rechnungen = std::make_unique<Tdm_rechnungen>(f.get());
         vorschau = std::make_unique<Tdm_rechnung_vorschau>(f.get());
         umgebung.quelle = &f->einstellungen();
-        e = verdrahten(f.get(),
-                       {.umgebung = &umgebung, .ausstellung = ausstellung, .erechnungen = &erechnungen});
         f->show();
         QVERIFY(QTest::qWaitForWindowExposed(f.get()));
         f->activateWindow();

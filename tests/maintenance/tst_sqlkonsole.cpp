@@ -48,8 +48,10 @@ struct Programm {
         st.setValue("Tfrm_main/cb_ersterstart_Checked", "0");
         serverWahlEintragen(ordner, st);
         st.sync();
-        f = std::make_unique<Tfrm_main>();
-        k = new TSqlKonsole(f->pnl_sql);
+        f = verdrahten().main;
+        k = f->pnl_sql->findChild<TSqlKonsole *>();
+        if (!k)
+            throw TvxError("no console under the hidden panel");
         f->resize(1200, 820);
         f->show();
         if (!QTest::qWaitForWindowExposed(f.get()))

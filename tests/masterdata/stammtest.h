@@ -5,6 +5,7 @@
 #include "services/u_global.h"
 #include "services/u_sprache.h"
 #include "services/u_strings.h"
+#include "masterdata/u_kundenstammdaten.h"
 #include "tests/support/testprogrammordner.h"
 
 #include <QApplication>
@@ -15,8 +16,18 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace stamm {
+
+// Records the invoices the customer window asks to show: (company, period, number).
+struct AnzeigeAufnahme : TRechnungsanzeige {
+    QList<QList<int>> gezeigt;
+    void rechnungZeigen(int firma, int periode, int nummer) override
+    {
+        gezeigt << QList<int>{firma, periode, nummer};
+    }
+};
 
 // A master-data window on a fresh program folder with the shipped test data,
 // shown and active; vorbereiten sets up the settings before the window is built.
@@ -24,6 +35,7 @@ template <class W> struct StammFenster {
     TestProgrammordner ordner;
     Tfrm_strings strings;
     TEinstellungen einstellungen;
+    AnzeigeAufnahme anzeige; // the customer window's invoice display
     std::unique_ptr<W> w;
 
     explicit StammFenster(const std::function<void(TEinstellungen &)> &vorbereiten = {})
@@ -33,7 +45,10 @@ template <class W> struct StammFenster {
         Bearbeiter = QStringLiteral("Prüfer");
         if (vorbereiten)
             vorbereiten(einstellungen);
-        w = std::make_unique<W>(einstellungen);
+        if constexpr (std::is_constructible_v<W, const TEinstellungen &, TRechnungsanzeige &>)
+            w = std::make_unique<W>(einstellungen, anzeige);
+        else
+            w = std::make_unique<W>(einstellungen);
         zeigen();
     }
     ~StammFenster()

@@ -394,10 +394,6 @@ private slots:
     {
         Fenster f;
         Tfrm_kundenstammdaten *w = f.w.get();
-        QList<QList<int>> vorschau;
-        w->onRechnungVorschau = [&](int firma, int periode, int nummer) {
-            vorschau << QList<int>{firma, periode, nummer};
-        };
         QVERIFY(f.k()->locate(QStringLiteral("Kunde"), 6));
         w->pc_seiten->setCurrentWidget(w->ts_rechnungen);
         Dataset *r = w->qry_rechnungen_uebersicht;
@@ -412,7 +408,7 @@ private slots:
         bild(w, QStringLiteral("kunden_rechnungen.png"));
         r->setRow(1);
         klick(w->btn_rechnung_vorschau);
-        QCOMPARE(vorschau, (QList<QList<int>>{{1, 20120101, 7}}));
+        QCOMPARE(f.anzeige.gezeigt, (QList<QList<int>>{{1, 20120101, 7}}));
         // the list follows the customer
         QVERIFY(f.k()->locate(QStringLiteral("Kunde"), 19));
         QCOMPARE(r->recordCount(), 1);
@@ -424,7 +420,7 @@ private slots:
         QVERIFY(f.k()->locate(QStringLiteral("Kunde"), 3));
         QCOMPARE(r->recordCount(), 0);
         klick(w->btn_rechnung_vorschau);
-        QCOMPARE(vorschau.size(), 1);
+        QCOMPARE(f.anzeige.gezeigt.size(), 1);
         // leaving the tab closes the list
         w->pc_seiten->setCurrentWidget(w->ts_daten);
         QVERIFY(!r->isOpen());

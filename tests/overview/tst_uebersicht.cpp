@@ -870,9 +870,8 @@ private slots:
         }
         Tdm_datenbank dm;
         ScopedScriptedDialogs dialoge;
-        auto f = std::make_unique<Tfrm_main>();
+        auto f = verdrahten().main;
         AktuelleFirma = 1;
-        verdrahten(f.get());
         auto *ue = f->ts_uebersicht->findChild<TUebersicht *>();
         QVERIFY(ue);
         f->show();

@@ -39,6 +39,16 @@ void whileModal(QDialog *dialog, const std::function<void()> &body)
 
 void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton); }
 
+// A picture of the window as shown, into TVX_BILDER when that names a folder.
+void bild(QWidget *w, const QString &name)
+{
+    const QString ordner = qEnvironmentVariable("TVX_BILDER");
+    if (ordner.isEmpty())
+        return;
+    QCoreApplication::processEvents();
+    w->grab().save(ordner + QLatin1Char('/') + name);
+}
+
 const char *const kRtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}\r\n"
                          "\\viewkind4\\uc1\\pard\\f0\\fs20 Montage vor Ort, \\b 2 Stunden\\b0\\par\r\n}\r\n";
 
@@ -81,6 +91,7 @@ private slots:
             focused = !dlg.uebergeben();
             title = dlg.windowTitle();
             button = dlg.transferButton()->text();
+            bild(&dlg, QStringLiteral("kopftext.png"));
             click(dlg.findChild<QPushButton *>("btn_close"));
         });
         QVERIFY(!KopftextBearbeiten(&dlg, lines, "Abschlusstext erstellen'",
@@ -188,6 +199,7 @@ private slots:
             QTest::keyClick(dlg.editor(), Qt::Key_End, Qt::ControlModifier);
             QTest::keyClicks(dlg.editor(), " inkl. Anfahrt");
             QCOMPARE(ds.state(), Dataset::State::Edit);
+            bild(&dlg, QStringLiteral("texteerfassen_%1.png").arg(button));
             click(dlg.findChild<QPushButton *>(button));
         });
         dlg.exec();
@@ -265,19 +277,28 @@ private slots:
         QVERIFY(dlg.editor()->isReadOnly());
     }
 
+    // each dialog keeps its own size
     void positionIsRemembered()
     {
         {
-            Tfrm_kopftext dlg;
-            dlg.show();
-            dlg.move(123, 87);
-            dlg.resize(500, 250);
-            dlg.reject();
+            Tfrm_kopftext kopf;
+            kopf.show();
+            kopf.move(123, 87);
+            kopf.resize(500, 250);
+            kopf.reject();
+            Tfrm_texteerfassen text;
+            text.show();
+            text.resize(610, 300);
+            text.reject();
         }
-        Tfrm_kopftext again;
-        again.show();
-        QCOMPARE(again.size(), QSize(500, 250));
-        again.reject();
+        Tfrm_kopftext kopf;
+        kopf.show();
+        QCOMPARE(kopf.size(), QSize(500, 250));
+        kopf.reject();
+        Tfrm_texteerfassen text;
+        text.show();
+        QCOMPARE(text.size(), QSize(610, 300));
+        text.reject();
     }
 
 private:
