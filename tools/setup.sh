@@ -2,8 +2,8 @@
 # One set-up for a fresh Debian 12 machine (as root):
 #   bash tools/setup.sh run    install what is missing, build, prepare programm/, start TORVANEX
 #   bash tools/setup.sh test   the same set-up (warnings are errors), then every test (.ci/run)
-# TVX_SANITIZE=1 makes `test` build the tests again with AddressSanitizer and
-# UndefinedBehaviorSanitizer and run them once more.
+# `test` then builds the tests again with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs them once more (TVX_SANITIZE=0 leaves that out).
 set -euo pipefail
 
 MODE="${1:-run}"
@@ -114,7 +114,7 @@ trap 'exit 130' INT TERM
 
 # CI's time limit and what the sanitizer tests are given of it (seconds)
 CI_LIMIT_S="${TVX_CI_LIMIT_S:-5400}"
-SANITIZER_TESTS_S="${TVX_SANITIZER_TESTS_S:-900}"
+SANITIZER_TESTS_S="${TVX_SANITIZER_TESTS_S:-1500}"
 LEFT_OUT=
 
 # the sanitizer run: a second build of the tests alone (unity batches, -O1, line
@@ -200,8 +200,7 @@ case "$MODE" in
     start_postgres
     echo "== running every test"
     (cd "$BUILD" && ctest --output-on-failure -j"$(nproc)" --timeout 900)
-    # the second pass roughly doubles the run's time, so it is asked for
-    if [[ "${TVX_SANITIZE:-0}" == 1 ]]; then
+    if [[ "${TVX_SANITIZE:-1}" == 1 ]]; then
       sanitizer_tests
       if [[ -n "$LEFT_OUT" ]]; then
         # said last, where a reader of the log looks, and on both channels
