@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <ctime>
 #include <cstring>
 
 class TestSqlCipher : public QObject {
@@ -278,6 +279,36 @@ private slots:
         q.finish();
         db.close();
         db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // A date is stored as its day at midnight even where the clocks skip
+    // midnight (Santiago de Chile, 8 September 2024): no local time is built.
+    void dateStoredAsItsDayWhereMidnightIsSkipped()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        const bool gesetzt = qEnvironmentVariableIsSet("TZ");
+        const auto zurueck = qScopeGuard([&] {
+            if (gesetzt)
+                qputenv("TZ", zone);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        qputenv("TZ", "America/Santiago");
+        tzset();
+        const QString name = newName();
+        {
+            QSqlDatabase db = openSqlCipher(name, makeDb(QStringLiteral("mitternacht.mdb"), QString()), {});
+            execSql(db, QStringLiteral("INSERT INTO T (I, W) VALUES (1, :w)"),
+                    {{QStringLiteral("w"), QDate(2024, 9, 8)}});
+            QSqlQuery q(db);
+            execQuery(q, QStringLiteral("SELECT CAST(W AS TEXT) FROM T"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("2024-09-08 00:00:00"));
+            q.finish();
+            db.close();
+        }
         QSqlDatabase::removeDatabase(name);
     }
 
