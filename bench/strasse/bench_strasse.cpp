@@ -311,36 +311,50 @@ void barSpeichernRoh(TErfassung &e, int periode)
         sqlite3_bind_text(ins, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
     };
     auto wert = [&](int i, const QVariant &v) { text(i, v.toString().toUtf8()); };
+    // the values every row shares are bound once (bindings stay across runs);
+    // each row binds only its own: key, position, times and capture fields
+    int i = 0;
+    for (int v : {0, 1, 0, periode, 0, 0, 0, 0, 0, nummer, 0, kunde, 50, 0, 0})
+        sqlite3_bind_int(ins, ++i, v);
+    for (const QByteArray *d : {&tag, &tag, &null, &tag, &jetzt, &jetzt})
+        text(++i, *d);
+    ++i; // Artikel
+    ++i; // Text
+    for (int k = 0; k < 7; ++k)
+        text(++i, QByteArray(""));
+    text(++i, QByteArray("RECHNUNG"));
+    for (int k = 0; k < 3; ++k)
+        text(++i, QByteArray(""));
+    const int iInfo = ++i;
+    const int iMenge = i + 1;
+    i += 4;
+    for (int k = 0; k < 4; ++k)
+        sqlite3_bind_double(ins, ++i, 0.0);
+    const int iName = ++i;
+    ++i; // Zusatztext1
+    text(++i, QByteArray(""));
+    text(++i, QByteArray(""));
+    text(++i, QByteArray("Keine Zahlung"));
+    while (i < spalten.size())
+        sqlite3_bind_double(ins, ++i, 0.0);
     for (int z = 0; z < t.recordCount(); ++z) {
         const QString artikel = t.valueAt(z, cArtikel).toString();
         if (artikel.trimmed().isEmpty())
             continue;
         sqlite3_reset(ins);
-        // the columns in the order of zeilenSpalten()
-        int i = 0;
-        for (int v : {++id, 1, 0, periode, 0, 0, 0, 0, 0, nummer, z + 1, kunde, 50, 0, 0})
-            sqlite3_bind_int(ins, ++i, v);
-        for (const QByteArray *d : {&tag, &tag, &null, &tag, &jetzt, &jetzt})
-            text(++i, *d);
-        text(++i, artikel.toUtf8());
-        wert(++i, t.valueAt(z, cText));
-        for (int k = 0; k < 7; ++k)
-            text(++i, QByteArray(""));
-        text(++i, QByteArray("RECHNUNG"));
-        for (int k = 0; k < 3; ++k)
-            text(++i, QByteArray(""));
-        wert(++i, t.valueAt(z, cInfo));
+        sqlite3_bind_int(ins, 1, ++id);
+        sqlite3_bind_int(ins, 11, z + 1);
+        // Benutzerdatum and Erfassungzeit: the time of the row
+        text(20, jetzt);
+        text(21, jetzt);
+        text(22, artikel.toUtf8());
+        wert(23, t.valueAt(z, cText));
+        wert(iInfo, t.valueAt(z, cInfo));
+        int m = iMenge;
         for (int c : {cMenge, cPreis, cRabatt, cEk})
-            sqlite3_bind_double(ins, ++i, t.valueAt(z, c).toDouble());
-        for (int k = 0; k < 4; ++k)
-            sqlite3_bind_double(ins, ++i, 0.0);
-        wert(++i, t.valueAt(z, cName));
-        wert(++i, t.valueAt(z, cZusatz));
-        text(++i, QByteArray(""));
-        text(++i, QByteArray(""));
-        text(++i, QByteArray("Keine Zahlung"));
-        while (i < spalten.size())
-            sqlite3_bind_double(ins, ++i, 0.0);
+            sqlite3_bind_double(ins, m++, t.valueAt(z, c).toDouble());
+        wert(iName, t.valueAt(z, cName));
+        wert(iName + 1, t.valueAt(z, cZusatz));
         pruefen(sqlite3_step(ins), SQLITE_DONE);
     }
     sqlite3_finalize(ins);

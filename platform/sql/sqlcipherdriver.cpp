@@ -19,7 +19,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -220,7 +222,47 @@ ColKind kindOfStorage(int t)
 
 } // namespace
 
-QString tvxDateTimeText(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+namespace {
+
+// "yyyy-MM-dd HH:mm:ss", the form every stored date has, written digit by
+// digit: QDateTime::toString parses its format and builds several strings for
+// each value. false for years without four digits (toString's form is kept).
+bool datumZeitText(const QDate &d, const QTime &t, char *out)
+{
+    int jahr = 0, monat = 0, tag = 0;
+    d.getDate(&jahr, &monat, &tag);
+    if (jahr < 1 || jahr > 9999)
+        return false;
+    auto zwei = [](char *p, int v) {
+        p[0] = char('0' + v / 10);
+        p[1] = char('0' + v % 10);
+    };
+    zwei(out, jahr / 100);
+    zwei(out + 2, jahr % 100);
+    out[4] = '-';
+    zwei(out + 5, monat);
+    out[7] = '-';
+    zwei(out + 8, tag);
+    out[10] = ' ';
+    zwei(out + 11, t.hour());
+    out[13] = ':';
+    zwei(out + 14, t.minute());
+    out[16] = ':';
+    zwei(out + 17, t.second());
+    return true;
+}
+
+constexpr int kDatumZeitLaenge = 19;
+
+} // namespace
+
+QString tvxDateTimeText(const QDateTime &t)
+{
+    char text[kDatumZeitLaenge];
+    if (t.isValid() && datumZeitText(t.date(), t.time(), text))
+        return QString::fromLatin1(text, kDatumZeitLaenge);
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 
 QDateTime tvxDateTimeFromText(const QString &s)
 {
@@ -302,6 +344,8 @@ public:
             sqlite3_finalize(m_stmt);
             m_stmt = nullptr;
         }
+        m_gebunden.clear();
+        m_text.clear();
     }
     // Stops reading: the rows read so far stay, the statement lets go of its locks.
     void release()
@@ -332,6 +376,20 @@ protected:
     }
 
     bool prepare(const QString &query) override { return prepareText(query, false); }
+
+    // A positional value goes straight into the bound list: QSqlResult's own
+    // bookkeeping formats and hashes a placeholder name for every value bound.
+    void bindValue(int pos, const QVariant &val, QSql::ParamType type) override
+    {
+        if (type != QSql::In || pos < 0) {
+            QSqlResult::bindValue(pos, val, type);
+            return;
+        }
+        QList<QVariant> &werte = boundValues();
+        if (werte.size() <= pos)
+            werte.resize(pos + 1);
+        werte[pos] = val;
+    }
 
     bool exec() override
     {
@@ -494,6 +552,11 @@ private:
         }
     }
 
+    // Values stay bound from one run to the next: a prepared statement run for
+    // many rows (an invoice's positions) rebinds only what changed. Dates and
+    // numbers are compared as they are held; texts are always bound anew (a
+    // string may share a buffer its owner changes), but into a buffer of this
+    // parameter that SQLite reads in place.
     bool bindAll(const QVariantList &values)
     {
         const int want = sqlite3_bind_parameter_count(m_stmt);
@@ -505,69 +568,146 @@ private:
                 {}, QSqlError::StatementError));
             return false;
         }
-        for (int i = 0; i < values.size(); ++i) {
+        const bool bekannt = int(m_gebunden.size()) == want;
+        if (!bekannt) {
+            sqlite3_clear_bindings(m_stmt);
+            m_gebunden.assign(size_t(want), QVariant());
+            m_text.assign(size_t(want), std::string());
+        }
+        for (int i = 0; i < want; ++i) {
             const QVariant &v = values[i];
-            const int idx = i + 1;
-            int rc = SQLITE_OK;
-            if (v.isNull()) {
-                rc = sqlite3_bind_null(m_stmt, idx);
-            } else {
-                switch (v.metaType().id()) {
-                case QMetaType::Bool:
-                    rc = sqlite3_bind_int(m_stmt, idx, v.toBool() ? 1 : 0);
-                    break;
-                case QMetaType::Int:
-                case QMetaType::UInt:
-                case QMetaType::Short:
-                case QMetaType::UShort:
-                case QMetaType::Char:
-                case QMetaType::SChar:
-                case QMetaType::UChar:
-                case QMetaType::Long:
-                case QMetaType::ULong:
-                case QMetaType::LongLong:
-                case QMetaType::ULongLong:
-                    rc = sqlite3_bind_int64(m_stmt, idx, v.toLongLong());
-                    break;
-                case QMetaType::Double:
-                case QMetaType::Float:
-                    rc = sqlite3_bind_double(m_stmt, idx, v.toDouble());
-                    break;
-                case QMetaType::QDateTime: {
-                    const QDateTime t = v.toDateTime();
-                    rc = t.isValid() ? bindText(idx, tvxDateTimeText(t)) : sqlite3_bind_null(m_stmt, idx);
-                    break;
-                }
-                case QMetaType::QDate: {
-                    const QDate d = v.toDate();
-                    rc = d.isValid() ? bindText(idx, tvxDateTimeText(QDateTime(d, QTime(0, 0))))
-                                     : sqlite3_bind_null(m_stmt, idx);
-                    break;
-                }
-                case QMetaType::QByteArray: {
-                    const QByteArray b = v.toByteArray();
-                    rc = sqlite3_bind_blob(m_stmt, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                    break;
-                }
-                default:
-                    rc = bindText(idx, v.toString());
-                    break;
-                }
-            }
+            if (bekannt && unveraendert(v, m_gebunden[size_t(i)]))
+                continue;
+            const int rc = bindOne(i, v);
             if (rc != SQLITE_OK) {
+                // what SQLite holds is no longer known: everything is bound anew next time
+                sqlite3_clear_bindings(m_stmt);
+                m_gebunden.clear();
                 statementError(
                     TvxError::localText("pf_110", QStringLiteral("Parameter kann nicht gebunden werden")),
                     rc);
                 return false;
             }
+            m_gebunden[size_t(i)] = v;
         }
         return true;
     }
 
-    int bindText(int idx, const QString &s)
+    // true when v is the value bound last, held the same way. Only kinds whose
+    // bytes say everything are compared (a date-time's bytes are its packed
+    // value or a pointer to data that is copied before it changes).
+    static bool unveraendert(const QVariant &v, const QVariant &alt)
     {
-        const QByteArray u = s.toUtf8();
-        return sqlite3_bind_text(m_stmt, idx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+        const int typ = v.metaType().id();
+        if (typ != alt.metaType().id() || v.isNull() != alt.isNull())
+            return false;
+        if (v.isNull())
+            return true;
+        size_t n = 0;
+        switch (typ) {
+        case QMetaType::Bool:
+            n = sizeof(bool);
+            break;
+        case QMetaType::Int:
+            n = sizeof(int);
+            break;
+        case QMetaType::LongLong:
+            n = sizeof(qlonglong);
+            break;
+        case QMetaType::Double:
+            n = sizeof(double);
+            break;
+        case QMetaType::QDate:
+            n = sizeof(QDate);
+            break;
+        case QMetaType::QDateTime:
+            n = sizeof(QDateTime);
+            break;
+        default:
+            return false;
+        }
+        return std::memcmp(v.constData(), alt.constData(), n) == 0;
+    }
+
+    int bindOne(int i, const QVariant &v)
+    {
+        const int idx = i + 1;
+        if (v.isNull())
+            return sqlite3_bind_null(m_stmt, idx);
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+            return sqlite3_bind_int(m_stmt, idx, *static_cast<const bool *>(v.constData()) ? 1 : 0);
+        case QMetaType::Int:
+            return sqlite3_bind_int64(m_stmt, idx, *static_cast<const int *>(v.constData()));
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            return sqlite3_bind_int64(m_stmt, idx, v.toLongLong());
+        case QMetaType::Double:
+            return sqlite3_bind_double(m_stmt, idx, *static_cast<const double *>(v.constData()));
+        case QMetaType::Float:
+            return sqlite3_bind_double(m_stmt, idx, v.toDouble());
+        case QMetaType::QDateTime: {
+            const QDateTime &t = *static_cast<const QDateTime *>(v.constData());
+            if (!t.isValid())
+                return sqlite3_bind_null(m_stmt, idx);
+            char text[kDatumZeitLaenge];
+            if (datumZeitText(t.date(), t.time(), text))
+                return bindUtf8(i, text, kDatumZeitLaenge);
+            return bindText(i, tvxDateTimeText(t));
+        }
+        case QMetaType::QDate: {
+            // the day itself at midnight: no local time is built, so a zone whose
+            // clocks skip midnight cannot turn the date into something else
+            const QDate &d = *static_cast<const QDate *>(v.constData());
+            if (!d.isValid())
+                return sqlite3_bind_null(m_stmt, idx);
+            char text[kDatumZeitLaenge];
+            if (datumZeitText(d, QTime(0, 0), text))
+                return bindUtf8(i, text, kDatumZeitLaenge);
+            return bindText(i, tvxDateTimeText(QDateTime(d, QTime(0, 0))));
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
+            return sqlite3_bind_blob(m_stmt, idx, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        }
+        case QMetaType::QString:
+            return bindText(i, *static_cast<const QString *>(v.constData()));
+        default:
+            return bindText(i, v.toString());
+        }
+    }
+
+    // The text goes into the parameter's own buffer, which SQLite reads in
+    // place until the parameter is bound again or the statement is finalized.
+    int bindUtf8(int i, const char *p, int n)
+    {
+        std::string &puffer = m_text[size_t(i)];
+        puffer.assign(p, size_t(n));
+        return sqlite3_bind_text(m_stmt, i + 1, puffer.data(), n, SQLITE_STATIC);
+    }
+
+    int bindText(int i, const QString &s)
+    {
+        std::string &puffer = m_text[size_t(i)];
+        const qsizetype n = s.size();
+        const QChar *u = s.constData();
+        puffer.resize(size_t(n));
+        qsizetype k = 0;
+        for (; k < n && u[k].unicode() < 0x80; ++k)
+            puffer[size_t(k)] = char(u[k].unicode());
+        if (k < n) { // beyond ASCII: Qt's conversion, as always stored
+            const QByteArray b = s.toUtf8();
+            puffer.assign(b.constData(), size_t(b.size()));
+        }
+        return sqlite3_bind_text(m_stmt, i + 1, puffer.data(), int(puffer.size()), SQLITE_STATIC);
     }
 
     bool execPrepared(const QVariantList &values)
@@ -583,7 +723,6 @@ private:
             return true;
         }
         sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
         if (!bindAll(values))
             return false;
         const int cols = sqlite3_column_count(m_stmt);
@@ -694,6 +833,9 @@ private:
     QSqlRecord m_record;
     QVector<ColKind> m_kinds;
     QVector<int> m_lengths;
+    // per parameter: the value SQLite holds, and the text it reads in place
+    std::vector<QVariant> m_gebunden;
+    std::vector<std::string> m_text;
 };
 
 // ---- driver ------------------------------------------------------------------

@@ -16,6 +16,10 @@
 #include <sqlcipher/sqlite3.h>
 #include <unistd.h>
 
+#include <climits>
+#include <ctime>
+#include <cstring>
+
 class TestSqlCipher : public QObject {
     Q_OBJECT
 private:
@@ -167,6 +171,144 @@ private slots:
         }
         db.close();
         db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // Every kind of bound value is stored in the same form whether a statement
+    // runs once or again and again with some values changed: same storage
+    // class, same bytes (dates as "yyyy-MM-dd HH:mm:ss", local wall time).
+    void boundValuesStoredInOneForm()
+    {
+        const QString name = newName();
+        QSqlDatabase db = openSqlCipher(name, makeDb(QStringLiteral("binden.mdb"), QStringLiteral("pw")),
+                                        QStringLiteral("pw"));
+        execSql(db, QStringLiteral("CREATE TABLE V (k INTEGER, v)")); // no affinity: kept as bound
+        struct Fall {
+            QVariant wert;
+            const char *typ;
+            QByteArray text; // the stored bytes (text, blob) or the integer's digits
+        };
+        QString geaendert = QStringLiteral("abc");
+        const QString vorher = geaendert;
+        geaendert[0] = QLatin1Char('X'); // detached from vorher: both must be stored as they are
+        const QString lang = QString(3000, QLatin1Char('x')) + QStringLiteral("ä");
+        const QList<Fall> faelle{
+            {QVariant(), "null", {}},
+            {QVariant(QMetaType(QMetaType::QString)), "null", {}},
+            {QVariant(QMetaType(QMetaType::QDateTime)), "null", {}},
+            {QString(), "text", ""},
+            {QStringLiteral(""), "text", ""},
+            {QStringLiteral("Müller ßé € 😀"), "text", "Müller ßé € 😀"},
+            {QString(QChar(0xD800)) + QStringLiteral("a"), "text",
+             "?a"}, // a lone surrogate becomes '?', as QString::toUtf8 makes it
+            {lang, "text", lang.toUtf8()},
+            {vorher, "text", "abc"},
+            {geaendert, "text", "Xbc"},
+            {QStringLiteral("abc"), "text", "abc"},
+            {42, "integer", "42"},
+            {-17, "integer", "-17"},
+            {int(INT_MIN), "integer", "-2147483648"},
+            {qint64(9007199254740993LL), "integer", "9007199254740993"},
+            {uint(4294967295U), "integer", "4294967295"},
+            {true, "integer", "1"},
+            {false, "integer", "0"},
+            {0.1 + 0.2, "real", {}},
+            {-1.0 / 3.0, "real", {}},
+            {1e-300, "real", {}},
+            {-0.0, "real", {}},
+            {1.5f, "real", {}},
+            {QDate(2024, 2, 29), "text", "2024-02-29 00:00:00"},
+            {QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9, 999)), "text", "2024-03-05 07:08:09"},
+            // a local time that does not exist (the hour skipped in spring) is no
+            // valid date-time
+            {QDateTime(QDate(2024, 3, 31), QTime(2, 30)), "null", {}},
+            {QDateTime(QDate(2024, 10, 27), QTime(2, 30)), "text", "2024-10-27 02:30:00"},
+            {QDateTime(QDate(2024, 6, 1), QTime(23, 59, 59), Qt::UTC), "text", "2024-06-01 23:59:59"},
+            {QDateTime(QDate(1899, 12, 30), QTime(0, 0)), "text", "1899-12-30 00:00:00"},
+            {QDateTime(QDate(999, 1, 2), QTime(3, 4, 5)), "text", "0999-01-02 03:04:05"},
+            {QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59)), "text", "9999-12-31 23:59:59"},
+            {QDateTime(), "null", {}},
+            {QDate(), "null", {}},
+            {QTime(13, 45, 7), "text", "13:45:07.000"},
+            {QByteArray("\x00\x01\xff", 3), "blob", QByteArray("\x00\x01\xff", 3)},
+            {QByteArray(), "blob", {}},
+        };
+        // k: the case; each case goes once through a statement of its own and
+        // twice through one prepared statement that runs all cases in turn
+        {
+            TransactionGuard tx(db);
+            for (int i = 0; i < faelle.size(); ++i)
+                execSql(db, QStringLiteral("INSERT INTO V (k, v) VALUES (:k, :v)"),
+                        {{QStringLiteral("k"), i}, {QStringLiteral("v"), faelle[i].wert}});
+            QSqlQuery ins = prepareQuery(db, QStringLiteral("INSERT INTO V (k, v) VALUES (?, ?)"));
+            for (int runde = 0; runde < 2; ++runde)
+                for (int i = 0; i < faelle.size(); ++i) {
+                    const int fall = runde == 0 ? i : int(faelle.size()) - 1 - i;
+                    ins.bindValue(0, fall);
+                    ins.bindValue(1, faelle[fall].wert);
+                    execQuery(ins);
+                    // the same values again, bound anew or left bound
+                    if (fall % 3 == 0) {
+                        if (fall % 2 == 0)
+                            ins.bindValue(1, faelle[fall].wert);
+                        execQuery(ins);
+                    }
+                }
+            tx.commit();
+        }
+        QSqlQuery q(db);
+        execQuery(q, QStringLiteral("SELECT k, typeof(v), CAST(v AS BLOB), v FROM V ORDER BY rowid"));
+        QList<int> gezaehlt(faelle.size(), 0);
+        while (q.next()) {
+            const int k = q.value(0).toInt();
+            const Fall &f = faelle[k];
+            const QByteArray wo = QByteArray::number(k);
+            QVERIFY2(q.value(1).toString() == QLatin1String(f.typ),
+                     (wo + " stored as " + q.value(1).toString().toUtf8()).constData());
+            if (qstrcmp(f.typ, "real") == 0) {
+                const double soll = f.wert.toDouble(), ist = q.value(3).toDouble();
+                QVERIFY2(std::memcmp(&soll, &ist, sizeof soll) == 0, wo.constData());
+            } else if (qstrcmp(f.typ, "null") != 0) {
+                QVERIFY2(q.value(2).toByteArray() == f.text,
+                         (wo + ": " + q.value(2).toByteArray()).constData());
+            }
+            ++gezaehlt[k];
+        }
+        for (int k = 0; k < faelle.size(); ++k)
+            QCOMPARE(gezaehlt[k], 3 + (k % 3 == 0 ? 2 : 0));
+        q.finish();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    // A date is stored as its day at midnight even where the clocks skip
+    // midnight (Santiago de Chile, 8 September 2024): no local time is built.
+    void dateStoredAsItsDayWhereMidnightIsSkipped()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        const bool gesetzt = qEnvironmentVariableIsSet("TZ");
+        const auto zurueck = qScopeGuard([&] {
+            if (gesetzt)
+                qputenv("TZ", zone);
+            else
+                qunsetenv("TZ");
+            tzset();
+        });
+        qputenv("TZ", "America/Santiago");
+        tzset();
+        const QString name = newName();
+        {
+            QSqlDatabase db = openSqlCipher(name, makeDb(QStringLiteral("mitternacht.mdb"), QString()), {});
+            execSql(db, QStringLiteral("INSERT INTO T (I, W) VALUES (1, :w)"),
+                    {{QStringLiteral("w"), QDate(2024, 9, 8)}});
+            QSqlQuery q(db);
+            execQuery(q, QStringLiteral("SELECT CAST(W AS TEXT) FROM T"));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("2024-09-08 00:00:00"));
+            q.finish();
+            db.close();
+        }
         QSqlDatabase::removeDatabase(name);
     }
 
