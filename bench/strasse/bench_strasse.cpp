@@ -160,6 +160,29 @@ QStringList zeilenSpalten()
 // The least the database must do for the save: in one write transaction the
 // number query and the 100 inserts (with the indexes and the summary the file's
 // triggers keep), prepared once; no article look-ups, no key query per row.
+// The insert of one saved row: a placeholder for each of the columns.
+QString einfuegeText(const QStringList &spalten)
+{
+    QStringList marken;
+    for (int i = 0; i < spalten.size(); ++i)
+        marken << QStringLiteral("?");
+    return QStringLiteral("INSERT INTO Artikelpositionen (%1) VALUES (%2)")
+        .arg(spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", ")));
+}
+
+// The capture table's columns both bare saves copy into a row.
+struct Erfassungsspalten {
+    explicit Erfassungsspalten(Dataset &t)
+        : artikel(t.fieldIndex(QStringLiteral("Artikel"))), menge(t.fieldIndex(QStringLiteral("Menge"))),
+          preis(t.fieldIndex(QStringLiteral("Preis"))), rabatt(t.fieldIndex(QStringLiteral("Rabatt"))),
+          ek(t.fieldIndex(QStringLiteral("Einkaufspreis"))), text(t.fieldIndex(QStringLiteral("Text"))),
+          name(t.fieldIndex(QStringLiteral("ArtikelName"))),
+          zusatz(t.fieldIndex(QStringLiteral("Zusatztext1"))), info(t.fieldIndex(QStringLiteral("Info")))
+    {
+    }
+    int artikel, menge, preis, rabatt, ek, text, name, zusatz, info;
+};
+
 void barSpeichern(TErfassung &e, int periode)
 {
     QSqlDatabase db = dm_datenbank->Datenbank_Verbindung.db();
@@ -178,25 +201,13 @@ void barSpeichern(TErfassung &e, int periode)
     execQuery(idQ, QStringLiteral("SELECT MAX(ID_Artikelpositionen) FROM Artikelpositionen"));
     int id = idQ.next() ? idQ.value(0).toInt() : 0;
     idQ.finish();
-    QStringList marken;
-    for (int i = 0; i < spalten.size(); ++i)
-        marken << QStringLiteral("?");
-    QSqlQuery ins =
-        prepareQuery(db, QStringLiteral("INSERT INTO Artikelpositionen (%1) VALUES (%2)")
-                             .arg(spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", "))));
-    const int cArtikel = t.fieldIndex(QStringLiteral("Artikel")),
-              cMenge = t.fieldIndex(QStringLiteral("Menge")), cPreis = t.fieldIndex(QStringLiteral("Preis")),
-              cRabatt = t.fieldIndex(QStringLiteral("Rabatt")),
-              cEk = t.fieldIndex(QStringLiteral("Einkaufspreis")),
-              cText = t.fieldIndex(QStringLiteral("Text")),
-              cName = t.fieldIndex(QStringLiteral("ArtikelName")),
-              cZusatz = t.fieldIndex(QStringLiteral("Zusatztext1")),
-              cInfo = t.fieldIndex(QStringLiteral("Info"));
+    QSqlQuery ins = prepareQuery(db, einfuegeText(spalten));
+    const Erfassungsspalten sp(t);
     const QDateTime tag(e.ed_datum_re->date(), QTime(0, 0));
     const QDateTime null(QDate(1899, 12, 30), QTime(0, 0));
     const QDateTime jetzt = Clock::now();
     for (int z = 0; z < t.recordCount(); ++z) {
-        const QString artikel = t.valueAt(z, cArtikel).toString();
+        const QString artikel = t.valueAt(z, sp.artikel).toString();
         if (artikel.trimmed().isEmpty())
             continue;
         const QVariantList werte{++id,
@@ -221,7 +232,7 @@ void barSpeichern(TErfassung &e, int periode)
                                  jetzt,
                                  jetzt,
                                  artikel,
-                                 t.valueAt(z, cText),
+                                 t.valueAt(z, sp.text),
                                  QString(),
                                  QString(),
                                  QString(),
@@ -233,17 +244,17 @@ void barSpeichern(TErfassung &e, int periode)
                                  QString(),
                                  QString(),
                                  QString(),
-                                 t.valueAt(z, cInfo),
-                                 t.valueAt(z, cMenge),
-                                 t.valueAt(z, cPreis),
-                                 t.valueAt(z, cRabatt),
-                                 t.valueAt(z, cEk),
+                                 t.valueAt(z, sp.info),
+                                 t.valueAt(z, sp.menge),
+                                 t.valueAt(z, sp.preis),
+                                 t.valueAt(z, sp.rabatt),
+                                 t.valueAt(z, sp.ek),
                                  0.0,
                                  0.0,
                                  0.0,
                                  0.0,
-                                 t.valueAt(z, cName),
-                                 t.valueAt(z, cZusatz),
+                                 t.valueAt(z, sp.name),
+                                 t.valueAt(z, sp.zusatz),
                                  QString(),
                                  QString(),
                                  QStringLiteral("Keine Zahlung")};
@@ -286,21 +297,8 @@ void barSpeichernRoh(TErfassung &e, int periode)
     pruefen(sqlite3_step(idQ), SQLITE_ROW);
     int id = sqlite3_column_int(idQ, 0);
     sqlite3_finalize(idQ);
-    QStringList marken;
-    for (int i = 0; i < spalten.size(); ++i)
-        marken << QStringLiteral("?");
-    sqlite3_stmt *ins =
-        vorbereiten(QStringLiteral("INSERT INTO Artikelpositionen (%1) VALUES (%2)")
-                        .arg(spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", ")))
-                        .toUtf8());
-    const int cArtikel = t.fieldIndex(QStringLiteral("Artikel")),
-              cMenge = t.fieldIndex(QStringLiteral("Menge")), cPreis = t.fieldIndex(QStringLiteral("Preis")),
-              cRabatt = t.fieldIndex(QStringLiteral("Rabatt")),
-              cEk = t.fieldIndex(QStringLiteral("Einkaufspreis")),
-              cText = t.fieldIndex(QStringLiteral("Text")),
-              cName = t.fieldIndex(QStringLiteral("ArtikelName")),
-              cZusatz = t.fieldIndex(QStringLiteral("Zusatztext1")),
-              cInfo = t.fieldIndex(QStringLiteral("Info"));
+    sqlite3_stmt *ins = vorbereiten(einfuegeText(spalten).toUtf8());
+    const Erfassungsspalten sp(t);
     const QByteArray tag = QDateTime(e.ed_datum_re->date(), QTime(0, 0))
                                .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
                                .toUtf8();
@@ -338,7 +336,7 @@ void barSpeichernRoh(TErfassung &e, int periode)
     while (i < spalten.size())
         sqlite3_bind_double(ins, ++i, 0.0);
     for (int z = 0; z < t.recordCount(); ++z) {
-        const QString artikel = t.valueAt(z, cArtikel).toString();
+        const QString artikel = t.valueAt(z, sp.artikel).toString();
         if (artikel.trimmed().isEmpty())
             continue;
         sqlite3_reset(ins);
@@ -348,13 +346,13 @@ void barSpeichernRoh(TErfassung &e, int periode)
         text(20, jetzt);
         text(21, jetzt);
         text(22, artikel.toUtf8());
-        wert(23, t.valueAt(z, cText));
-        wert(iInfo, t.valueAt(z, cInfo));
+        wert(23, t.valueAt(z, sp.text));
+        wert(iInfo, t.valueAt(z, sp.info));
         int m = iMenge;
-        for (int c : {cMenge, cPreis, cRabatt, cEk})
+        for (int c : {sp.menge, sp.preis, sp.rabatt, sp.ek})
             sqlite3_bind_double(ins, m++, t.valueAt(z, c).toDouble());
-        wert(iName, t.valueAt(z, cName));
-        wert(iName + 1, t.valueAt(z, cZusatz));
+        wert(iName, t.valueAt(z, sp.name));
+        wert(iName + 1, t.valueAt(z, sp.zusatz));
         pruefen(sqlite3_step(ins), SQLITE_DONE);
     }
     sqlite3_finalize(ins);

@@ -21,6 +21,7 @@
 #include "platform/sql/sqlcipherdriver.h"
 #include "platform/sql/sqlutil.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/serverwahl.h"
 #include "tests/support/testprogrammordner.h"
 #include "tests/support/testserver.h"
 
@@ -53,13 +54,7 @@ struct Programm {
         QSettings st(FormStorage::organisation(), FormStorage::organisation());
         st.clear();
         st.setValue(QStringLiteral("Tfrm_main/cb_ersterstart_Checked"), QStringLiteral("0"));
-        TDatenbankWahl w;
-        w.art = TDatenbankWahl::Art::Server;
-        w.host = z.host;
-        w.port = z.port;
-        w.datenbank = z.datenbank;
-        w.benutzer = z.benutzer;
-        w.speichern(st);
+        serverWahlSpeichern(z, st);
         st.sync();
         f = verdrahten().main;
     }

@@ -12,11 +12,9 @@
 
 #include <QSettings>
 
-inline void serverWahlEintragen(const TestProgrammordner &p, QSettings &st)
+// The settings name database z on a server, as the database choice saves it.
+inline void serverWahlSpeichern(const PgZugang &z, QSettings &st)
 {
-    if (!TestProgrammordner::aufServer())
-        return;
-    const PgZugang z = p.serverZugang();
     TDatenbankWahl w;
     w.art = TDatenbankWahl::Art::Server;
     w.host = z.host;
@@ -24,5 +22,12 @@ inline void serverWahlEintragen(const TestProgrammordner &p, QSettings &st)
     w.datenbank = z.datenbank;
     w.benutzer = z.benutzer;
     w.speichern(st);
+}
+
+inline void serverWahlEintragen(const TestProgrammordner &p, QSettings &st)
+{
+    if (!TestProgrammordner::aufServer())
+        return;
+    serverWahlSpeichern(p.serverZugang(), st);
     KennwortAbfrage = [](int) { return TestServer::passwort(); };
 }
