@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <vector>
 
 const QString SQL_qry_positionen_vorhanden = QStringLiteral(
@@ -38,17 +39,6 @@ namespace {
 
 void zeigen(const QString &text) { Dialogs::instance().message(text); }
 
-// A memo's lines as the database keeps them: each ended by a line break.
-QString memoText(const QPlainTextEdit *memo)
-{
-    const QString t = memo->toPlainText();
-    if (t.isEmpty())
-        return {};
-    QString ergebnis;
-    for (const QString &zeile : t.split(QLatin1Char('\n')))
-        ergebnis += zeile + QStringLiteral("\r\n");
-    return ergebnis;
-}
 
 QDateTime tagOhneZeit(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
 
@@ -84,6 +74,17 @@ private:
 };
 
 } // namespace
+
+QString memoText(const QPlainTextEdit *memo)
+{
+    const QString t = memo->toPlainText();
+    if (t.isEmpty())
+        return {};
+    QString ergebnis;
+    for (const QString &zeile : t.split(QLatin1Char('\n')))
+        ergebnis += zeile + QStringLiteral("\r\n");
+    return ergebnis;
+}
 
 bool PositionenVorhanden()
 {
@@ -204,14 +205,16 @@ static QString ArtikelVergleichsform(const QString &artikel)
     return s;
 }
 
+// below the engine's limit of bound values per statement
+constexpr int kArtikelJeAbfrage = 500;
+
 static QSet<QString> VorhandeneArtikel(const QSqlDatabase &db, const QStringList &artikel)
 {
     QSet<QString> gefragt, gefunden;
     for (const QString &a : artikel)
         gefragt.insert(a);
     const QStringList liste(gefragt.cbegin(), gefragt.cend());
-    // below the engine's limit of bound values per statement
-    constexpr int kStueck = 500;
+    constexpr int kStueck = kArtikelJeAbfrage;
     for (int von = 0; von < liste.size(); von += kStueck) {
         const int n = qMin(kStueck, int(liste.size()) - von);
         QStringList marken;
@@ -228,6 +231,36 @@ static QSet<QString> VorhandeneArtikel(const QSqlDatabase &db, const QStringList
         q.finish();
     }
     return gefunden;
+}
+
+// The usual case, all articles there, in one counted row instead of one row
+// per article. The article column compares without case (at least ASCII case),
+// so the articles found, counted distinct, reach the number of the asked ones
+// folded to ASCII lower case only when every asked one has its row. Unsure
+// (more than one statement's worth, or a count short): false, and the caller
+// looks closer.
+static bool AlleArtikelVorhanden(const QSqlDatabase &db, const QStringList &artikel)
+{
+    QStringList gefaltet;
+    gefaltet.reserve(artikel.size());
+    for (const QString &a : artikel)
+        gefaltet << ArtikelVergleichsform(a);
+    std::sort(gefaltet.begin(), gefaltet.end());
+    gefaltet.erase(std::unique(gefaltet.begin(), gefaltet.end()), gefaltet.end());
+    if (gefaltet.isEmpty() || gefaltet.size() > kArtikelJeAbfrage)
+        return gefaltet.isEmpty();
+    QStringList marken;
+    for (int i = 0; i < gefaltet.size(); ++i)
+        marken << QStringLiteral("?");
+    QSqlQuery q = prepareQuery(db, QStringLiteral("select count(distinct Artikel) from Artikelstamm where "
+                                                  "Artikel in (%1)")
+                                       .arg(marken.join(QStringLiteral(", "))));
+    for (int i = 0; i < gefaltet.size(); ++i)
+        q.bindValue(i, gefaltet[i]);
+    execQuery(q);
+    const bool alle = q.next() && q.value(0).toLongLong() == gefaltet.size();
+    q.finish();
+    return alle;
 }
 
 void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, int rechnung_nr)
@@ -282,10 +315,12 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
             ++anzahl;
         }
     }
-    const QSet<QString> vorhanden = VorhandeneArtikel(db, artikelListe);
-    for (const QString &artikel : std::as_const(artikelListe))
-        if (!vorhanden.contains(ArtikelVergleichsform(artikel)))
-            throw ETestException(txt("ex_5") + artikel);
+    if (!AlleArtikelVorhanden(db, artikelListe)) {
+        const QSet<QString> vorhanden = VorhandeneArtikel(db, artikelListe);
+        for (const QString &artikel : std::as_const(artikelListe))
+            if (!vorhanden.contains(ArtikelVergleichsform(artikel)))
+                throw ETestException(txt("ex_5") + artikel);
+    }
     // the keys once for the invoice: the write transaction keeps them ours
     int id = anzahl == 0 ? 0 : vorschau ? NeueIdsVorschau(anzahl) : NeueIdsPositionen(anzahl);
 

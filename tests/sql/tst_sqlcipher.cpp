@@ -1,3 +1,4 @@
+#include "platform/core/clock.h"
 #include "platform/core/errors.h"
 #include "platform/sql/sqlcipherdriver.h"
 #include "platform/sql/sqlutil.h"
@@ -280,6 +281,34 @@ private slots:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
+    }
+
+    // The clock gives the local time to the second the database stores, and
+    // moves on with the seconds although it works each second out only once.
+    void clockGivesTheLocalSecond()
+    {
+        auto sekunde = [] {
+            const QDateTime t = QDateTime::currentDateTime();
+            return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()));
+        };
+        QDateTime vorher = sekunde();
+        QDateTime erste = Clock::now();
+        QDateTime nachher = sekunde();
+        QCOMPARE(erste.timeSpec(), Qt::LocalTime);
+        QCOMPARE(erste.time().msec(), 0);
+        QVERIFY2(vorher <= erste && erste <= nachher, qPrintable(erste.toString(Qt::ISODate)));
+        QTest::qWait(1100);
+        vorher = sekunde();
+        const QDateTime zweite = Clock::now();
+        nachher = sekunde();
+        QVERIFY2(vorher <= zweite && zweite <= nachher, qPrintable(zweite.toString(Qt::ISODate)));
+        QVERIFY(zweite > erste);
+        // a fixed clock wins, and the system clock returns when it is released
+        const QDateTime fest(QDate(2024, 6, 14), QTime(10, 30));
+        Clock::setFixed(fest);
+        QCOMPARE(Clock::now(), fest);
+        Clock::setFixed(QDateTime());
+        QVERIFY(Clock::now() >= zweite);
     }
 
     // A date is stored as its day at midnight even where the clocks skip
