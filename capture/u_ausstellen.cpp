@@ -39,28 +39,33 @@ namespace {
 
 void zeigen(const QString &text) { Dialogs::instance().message(text); }
 
-
 QDateTime tagOhneZeit(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
 
-// The bar follows every row, but is painted at most ten times a second: the
-// save does not yield, so each painted step is a synchronous repaint of the
-// footer, dearer than writing several rows. A shorter save is not painted
-// in between: the window's next paint shows the reached position, after a
-// failure too.
+// The bar follows every row, but takes its value and is painted at most ten
+// times a second: the save does not yield, so each painted step is a
+// synchronous repaint of the footer, dearer than writing several rows, and
+// each new value is announced to the accessibility layer. A shorter save is
+// not painted in between: the bar takes the reached position at the end,
+// after a failure too, and the window's next paint shows it.
 class Fortschritt {
 public:
-    explicit Fortschritt(QProgressBar *balken) : m_balken(balken)
+    explicit Fortschritt(QProgressBar *balken) : m_balken(balken), m_wert(balken->value())
     {
         m_balken->setUpdatesEnabled(false);
         m_uhr.start();
     }
-    ~Fortschritt() { m_balken->setUpdatesEnabled(true); }
+    ~Fortschritt()
+    {
+        m_balken->setValue(m_wert);
+        m_balken->setUpdatesEnabled(true);
+    }
     Fortschritt(const Fortschritt &) = delete;
     Fortschritt &operator=(const Fortschritt &) = delete;
     void weiter()
     {
-        m_balken->setValue(m_balken->value() + 1);
+        ++m_wert;
         if (m_uhr.elapsed() >= 100) {
+            m_balken->setValue(m_wert);
             m_balken->setUpdatesEnabled(true);
             m_balken->repaint();
             m_balken->setUpdatesEnabled(false);
@@ -70,6 +75,7 @@ public:
 
 private:
     QProgressBar *m_balken;
+    int m_wert;
     QElapsedTimer m_uhr;
 };
 

@@ -3,10 +3,12 @@
 //  floor: deriving the key of the encrypted file and showing an empty window;
 //  (a) issuing a 100-position capture ("Drucken" without the print job); bare:
 //      one BEGIN IMMEDIATE transaction with the number query, the key query and
-//      the 100 row inserts, prepared once (the summary rows its triggers keep
-//      included: the file's triggers run for every writer of these rows), once
-//      through the program's driver and once through SQLite's own interface
-//      with the values bound directly, the floor of the database's work;
+//      the 100 row inserts (the summary rows its triggers keep included: the
+//      file's triggers run for every writer of these rows) and the same header
+//      and footer texts as the program's rows, once through the program's
+//      driver and once through SQLite's own interface with the values bound
+//      directly and its statements compiled once for the whole run (the
+//      driver keeps the program's too), the floor of the database's work;
 //  (b) the overview, both choices of "Rechnungen anzeigen": its first screen on
 //      the screen, against the floor; all its lines read, against the summary
 //      rows read bare through the driver; a marker and a cancellation with the
@@ -273,7 +275,18 @@ void barSpeichern(TErfassung &e, int periode)
 // The same save with nothing between the values and the database: SQLite's
 // own interface on the program's connection (same file, journal and
 // durability), the values bound straight from the capture.
-void barSpeichernRoh(TErfassung &e, int periode)
+// The bare saves' statements, compiled once for all of them, as the driver
+// keeps the program's.
+struct RohAnweisungen {
+    std::vector<std::pair<QByteArray, sqlite3_stmt *>> liste;
+    ~RohAnweisungen()
+    {
+        for (auto &a : liste)
+            sqlite3_finalize(a.second);
+    }
+};
+
+void barSpeichernRoh(TErfassung &e, int periode, RohAnweisungen &anweisungen)
 {
     QSqlDatabase db = dm_datenbank->Datenbank_Verbindung.db();
     auto *h = static_cast<sqlite3 *>(db.driver()->handle().value<void *>());
@@ -283,8 +296,12 @@ void barSpeichernRoh(TErfassung &e, int periode)
             throw TvxError(QStringLiteral("sqlite: ") + QString::fromUtf8(sqlite3_errmsg(h)));
     };
     auto vorbereiten = [&](const QByteArray &sql) {
+        for (auto &a : anweisungen.liste)
+            if (a.first == sql)
+                return a.second;
         sqlite3_stmt *st = nullptr;
         pruefen(sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr), SQLITE_OK);
+        anweisungen.liste.emplace_back(sql, st);
         return st;
     };
     const QStringList spalten = zeilenSpalten();
@@ -295,11 +312,11 @@ void barSpeichernRoh(TErfassung &e, int periode)
     sqlite3_bind_int(nummerQ, 2, periode);
     pruefen(sqlite3_step(nummerQ), SQLITE_ROW);
     const int nummer = sqlite3_column_int(nummerQ, 0) + 1;
-    sqlite3_finalize(nummerQ);
+    sqlite3_reset(nummerQ);
     sqlite3_stmt *idQ = vorbereiten("SELECT MAX(ID_Artikelpositionen) FROM Artikelpositionen");
     pruefen(sqlite3_step(idQ), SQLITE_ROW);
     int id = sqlite3_column_int(idQ, 0);
-    sqlite3_finalize(idQ);
+    sqlite3_reset(idQ);
     sqlite3_stmt *ins = vorbereiten(einfuegeText(spalten).toUtf8());
     const Erfassungsspalten sp(t);
     const QByteArray tag = QDateTime(e.ed_datum_re->date(), QTime(0, 0))
@@ -359,7 +376,7 @@ void barSpeichernRoh(TErfassung &e, int periode)
         wert(iName + 1, t.valueAt(z, sp.zusatz));
         pruefen(sqlite3_step(ins), SQLITE_DONE);
     }
-    sqlite3_finalize(ins);
+    sqlite3_reset(ins);
     pruefen(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
 }
 
@@ -476,6 +493,7 @@ int main(int argc, char **argv)
 
         // (a) issuing: the program's save and the bare one alternate on equal captures
         QWidget seite;
+        RohAnweisungen rohAnweisungen;
         TTestumgebung umgebung;
         TTestausstellung ohneDruck;
         auto *e = new TErfassung(&seite, umgebung, ohneDruck);
@@ -506,7 +524,7 @@ int main(int argc, char **argv)
                         if (art == Bar)
                             barSpeichern(*e, periode);
                         else
-                            barSpeichernRoh(*e, periode);
+                            barSpeichernRoh(*e, periode, rohAnweisungen);
                     });
                     // the program's save closes the capture itself
                     e->ErfassungBeenden();

@@ -4,13 +4,16 @@
 #include "platform/sql/sqlutil.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -281,6 +284,83 @@ private slots:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
+    }
+
+    // A statement prepared again comes compiled from the connection's stock;
+    // nothing compiled before a change of the schema (here, undone by a
+    // rollback, or by another program) is read through, and closing lets go of
+    // the file although statements were kept.
+    void preparedStatementsAreKept()
+    {
+        const QString file = makeDb(QStringLiteral("vorrat.db"), QStringLiteral("plimvad"));
+        QSqlDatabase db = openSqlCipher(newName(), file, QStringLiteral("plimvad"));
+        execSql(db, QStringLiteral("INSERT INTO T (I, N) VALUES (1, 'eins')"));
+        auto zeiger = [](const QSqlQuery &q) { return q.result()->handle().value<void *>(); };
+        const QString eine = QStringLiteral("SELECT N FROM T WHERE I = ?");
+        void *erste = nullptr;
+        for (int runde = 0; runde < 2; ++runde) {
+            QSqlQuery q = prepareQuery(db, eine);
+            if (runde == 0)
+                erste = zeiger(q);
+            else
+                QCOMPARE(zeiger(q), erste);
+            q.bindValue(0, 1);
+            execQuery(q);
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("eins"));
+        }
+        {
+            // two queries of one text at once: each its own statement
+            QSqlQuery a = prepareQuery(db, eine), b = prepareQuery(db, eine);
+            QVERIFY(zeiger(a) != zeiger(b));
+            a.bindValue(0, 1);
+            b.bindValue(0, 2);
+            execQuery(a);
+            execQuery(b);
+            QVERIFY(a.next());
+            QVERIFY(!b.next());
+        }
+
+        const QString alle = QStringLiteral("SELECT * FROM T");
+        auto spalten = [&] {
+            QSqlQuery q = prepareQuery(db, alle);
+            execQuery(q);
+            return q.record().count();
+        };
+        QCOMPARE(spalten(), 7);
+        execSql(db, QStringLiteral("ALTER TABLE T ADD COLUMN Z INTEGER"));
+        QCOMPARE(spalten(), 8);
+        QVERIFY(db.transaction());
+        execSql(db, QStringLiteral("ALTER TABLE T ADD COLUMN Y TEXT"));
+        QCOMPARE(spalten(), 9);
+        QVERIFY(db.rollback());
+        QCOMPARE(spalten(), 8);
+
+        {
+            QSqlDatabase andere = openSqlCipher(newName(), file, QStringLiteral("plimvad"));
+            execSql(andere, QStringLiteral("DROP TABLE T"));
+            execSql(andere, QStringLiteral("CREATE TABLE T (N TEXT, I INTEGER)"));
+            execSql(andere, QStringLiteral("INSERT INTO T VALUES ('zwei', 2)"));
+            andere.close();
+        }
+        QSqlQuery q = prepareQuery(db, alle);
+        execQuery(q);
+        QVERIFY(q.next());
+        QCOMPARE(q.record().count(), 2);
+        QCOMPARE(q.value(QStringLiteral("N")).toString(), QStringLiteral("zwei"));
+        QCOMPARE(q.value(QStringLiteral("I")).toInt(), 2);
+        q.finish();
+
+        auto offen = [&] {
+            int n = 0;
+            const QDir fds(QStringLiteral("/proc/self/fd"));
+            for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                n += QFile::symLinkTarget(fds.filePath(fd)) == QFileInfo(file).canonicalFilePath();
+            return n;
+        };
+        QVERIFY(offen() > 0);
+        db.close();
+        QCOMPARE(offen(), 0);
     }
 
     // The clock gives the local time to the second the database stores, and
