@@ -447,6 +447,7 @@ public:
         m_aendertSchema = false;
         m_gebunden.clear();
         m_text.clear();
+        m_bitweise.clear();
     }
     // Stops reading: the rows read so far stay, the statement lets go of its locks.
     void release()
@@ -677,8 +678,9 @@ private:
 
     // Values stay bound from one run to the next: a prepared statement run for
     // many rows (an invoice's positions) rebinds only what changed. Dates and
-    // numbers are compared as they are held; texts are always bound anew (a
-    // string may share a buffer its owner changes), but into a buffer of this
+    // numbers are compared as they are held; a text only when it is the very
+    // string bound last, in a buffer of its own (one over a raw buffer its owner
+    // may change is always bound anew). Texts go into a buffer of this
     // parameter that SQLite reads in place.
     bool bindAll(const QVariantList &values)
     {
@@ -696,9 +698,16 @@ private:
             sqlite3_clear_bindings(m_stmt);
             m_gebunden.assign(size_t(want), QVariant());
             m_text.assign(size_t(want), std::string());
+            m_bitweise.assign(size_t(want), false);
         }
         for (int i = 0; i < want; ++i) {
             const QVariant &v = values[i];
+            // the very value bound last (the values all rows share): no call at all
+            if (bekannt && m_bitweise[size_t(i)]
+                && std::memcmp(static_cast<const void *>(&v), static_cast<const void *>(&m_gebunden[size_t(i)]),
+                               sizeof(QVariant))
+                       == 0)
+                continue;
             if (bekannt && unveraendert(v, m_gebunden[size_t(i)]))
                 continue;
             const int rc = bindOne(i, v);
@@ -712,8 +721,31 @@ private:
                 return false;
             }
             m_gebunden[size_t(i)] = v;
+            m_bitweise[size_t(i)] = bitweiseVergleichbar(v);
         }
         return true;
+    }
+
+    // Whether a value with the same bits as this one is the same value: numbers
+    // and dates (held in place, or in data a writer must detach from), and a
+    // text in a buffer of its own (the copy kept here shares it, so a writer
+    // detaches); not a text over someone else's raw buffer, which its owner may
+    // change in place.
+    static bool bitweiseVergleichbar(const QVariant &v)
+    {
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+            return true;
+        case QMetaType::QString:
+            return static_cast<const QString *>(v.constData())->data_ptr().isMutable();
+        default:
+            return false;
+        }
     }
 
     // true when v is the value bound last, held the same way. Only kinds whose
@@ -971,6 +1003,7 @@ private:
     // per parameter: the value SQLite holds, and the text it reads in place
     std::vector<QVariant> m_gebunden;
     std::vector<std::string> m_text;
+    std::vector<bool> m_bitweise; // the same bits mean the same value (bitweiseVergleichbar)
     // the text the statement goes back to the stock under (empty: it is finalized)
     QByteArray m_vorratText;
     QByteArray m_signatur;

@@ -286,6 +286,39 @@ private slots:
         QSqlDatabase::removeDatabase(name);
     }
 
+    // A text left bound is stored as it is at each run: the very string bound
+    // before is not converted again, but a string over a raw buffer whose owner
+    // changed it in place is.
+    void textsLeftBoundAreStoredAsTheyAre()
+    {
+        const QString file = makeDb(QStringLiteral("texte.db"), QStringLiteral("plimvad"));
+        QSqlDatabase db = openSqlCipher(newName(), file, QStringLiteral("plimvad"));
+        QSqlQuery ins = prepareQuery(db, QStringLiteral("INSERT INTO T (I, N) VALUES (?, ?)"));
+        QChar puffer[3] = {QLatin1Char('a'), QLatin1Char('b'), QLatin1Char('c')};
+        const QString eigen = QString::fromLatin1("xyz");
+        int i = 0;
+        auto zeile = [&] {
+            ins.bindValue(0, ++i);
+            execQuery(ins);
+        };
+        ins.bindValue(1, QString::fromRawData(puffer, 3));
+        zeile();
+        puffer[0] = QLatin1Char('z');
+        zeile();
+        ins.bindValue(1, eigen);
+        zeile();
+        zeile();
+        ins.bindValue(1, QVariant(QMetaType(QMetaType::QString)));
+        zeile();
+        QSqlQuery q(db);
+        execQuery(q, QStringLiteral("SELECT N FROM T ORDER BY I"));
+        QStringList gelesen;
+        while (q.next())
+            gelesen << (q.isNull(0) ? QStringLiteral("<null>") : q.value(0).toString());
+        QCOMPARE(gelesen, (QStringList{QStringLiteral("abc"), QStringLiteral("zbc"), QStringLiteral("xyz"),
+                                       QStringLiteral("xyz"), QStringLiteral("<null>")}));
+    }
+
     // A statement prepared again comes compiled from the connection's stock;
     // nothing compiled before a change of the schema (here, undone by a
     // rollback, or by another program) is read through, and closing lets go of
