@@ -667,8 +667,10 @@ private slots:
         // the last row written while its article exists: only the issue checks it
         if (p.e->tbl_rechnungerfassen->state() != Dataset::State::Browse)
             p.e->tbl_rechnungerfassen->post();
-        for (const QString &a : anweisung.split(QLatin1Char(';')))
-            execSql(p.dm.Datenbank_Verbindung.db(), a);
+        for (const QString &a : anweisung.split(QLatin1Char(';'))) {
+            QSqlQuery q(p.dm.Datenbank_Verbindung.db()); // unprepared: the server prepares no DDL
+            execQuery(q, a);
+        }
         d.clear();
         TTestausstellung ohneDruck; // the rows are the point here, not the job
         try {
