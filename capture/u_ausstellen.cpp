@@ -26,6 +26,7 @@
 #include <QSet>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <vector>
 
 const QString SQL_qry_positionen_vorhanden = QStringLiteral(
@@ -38,7 +39,48 @@ namespace {
 
 void zeigen(const QString &text) { Dialogs::instance().message(text); }
 
-// A memo's lines as the database keeps them: each ended by a line break.
+QDateTime tagOhneZeit(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
+
+// The bar follows every row, but takes its value and is painted at most ten
+// times a second: the save does not yield, so each painted step is a
+// synchronous repaint of the footer, dearer than writing several rows, and
+// each new value is announced to the accessibility layer. A shorter save is
+// not painted in between: the bar takes the reached position at the end,
+// after a failure too, and the window's next paint shows it.
+class Fortschritt {
+public:
+    explicit Fortschritt(QProgressBar *balken) : m_balken(balken), m_wert(balken->value())
+    {
+        m_balken->setUpdatesEnabled(false);
+        m_uhr.start();
+    }
+    ~Fortschritt()
+    {
+        m_balken->setValue(m_wert);
+        m_balken->setUpdatesEnabled(true);
+    }
+    Fortschritt(const Fortschritt &) = delete;
+    Fortschritt &operator=(const Fortschritt &) = delete;
+    void weiter()
+    {
+        ++m_wert;
+        if (m_uhr.elapsed() >= 100) {
+            m_balken->setValue(m_wert);
+            m_balken->setUpdatesEnabled(true);
+            m_balken->repaint();
+            m_balken->setUpdatesEnabled(false);
+            m_uhr.restart();
+        }
+    }
+
+private:
+    QProgressBar *m_balken;
+    int m_wert;
+    QElapsedTimer m_uhr;
+};
+
+} // namespace
+
 QString memoText(const QPlainTextEdit *memo)
 {
     const QString t = memo->toPlainText();
@@ -49,41 +91,6 @@ QString memoText(const QPlainTextEdit *memo)
         ergebnis += zeile + QStringLiteral("\r\n");
     return ergebnis;
 }
-
-QDateTime tagOhneZeit(const QDate &d) { return QDateTime(d, QTime(0, 0)); }
-
-// The bar follows every row, but is painted at most ten times a second: the
-// save does not yield, so each painted step is a synchronous repaint of the
-// footer, dearer than writing several rows. A shorter save is not painted
-// in between: the window's next paint shows the reached position, after a
-// failure too.
-class Fortschritt {
-public:
-    explicit Fortschritt(QProgressBar *balken) : m_balken(balken)
-    {
-        m_balken->setUpdatesEnabled(false);
-        m_uhr.start();
-    }
-    ~Fortschritt() { m_balken->setUpdatesEnabled(true); }
-    Fortschritt(const Fortschritt &) = delete;
-    Fortschritt &operator=(const Fortschritt &) = delete;
-    void weiter()
-    {
-        m_balken->setValue(m_balken->value() + 1);
-        if (m_uhr.elapsed() >= 100) {
-            m_balken->setUpdatesEnabled(true);
-            m_balken->repaint();
-            m_balken->setUpdatesEnabled(false);
-            m_uhr.restart();
-        }
-    }
-
-private:
-    QProgressBar *m_balken;
-    QElapsedTimer m_uhr;
-};
-
-} // namespace
 
 bool PositionenVorhanden()
 {
@@ -204,14 +211,16 @@ static QString ArtikelVergleichsform(const QString &artikel)
     return s;
 }
 
+// below the engine's limit of bound values per statement
+constexpr int kArtikelJeAbfrage = 500;
+
 static QSet<QString> VorhandeneArtikel(const QSqlDatabase &db, const QStringList &artikel)
 {
     QSet<QString> gefragt, gefunden;
     for (const QString &a : artikel)
         gefragt.insert(a);
     const QStringList liste(gefragt.cbegin(), gefragt.cend());
-    // below the engine's limit of bound values per statement
-    constexpr int kStueck = 500;
+    constexpr int kStueck = kArtikelJeAbfrage;
     for (int von = 0; von < liste.size(); von += kStueck) {
         const int n = qMin(kStueck, int(liste.size()) - von);
         QStringList marken;
@@ -228,6 +237,36 @@ static QSet<QString> VorhandeneArtikel(const QSqlDatabase &db, const QStringList
         q.finish();
     }
     return gefunden;
+}
+
+// The usual case, all articles there, in one counted row instead of one row
+// per article. The article column compares without case (at least ASCII case),
+// so the articles found, counted distinct, reach the number of the asked ones
+// folded to ASCII lower case only when every asked one has its row. Unsure
+// (more than one statement's worth, or a count short): false, and the caller
+// looks closer.
+static bool AlleArtikelVorhanden(const QSqlDatabase &db, const QStringList &artikel)
+{
+    QStringList gefaltet;
+    gefaltet.reserve(artikel.size());
+    for (const QString &a : artikel)
+        gefaltet << ArtikelVergleichsform(a);
+    std::sort(gefaltet.begin(), gefaltet.end());
+    gefaltet.erase(std::unique(gefaltet.begin(), gefaltet.end()), gefaltet.end());
+    if (gefaltet.isEmpty() || gefaltet.size() > kArtikelJeAbfrage)
+        return gefaltet.isEmpty();
+    QStringList marken;
+    for (int i = 0; i < gefaltet.size(); ++i)
+        marken << QStringLiteral("?");
+    QSqlQuery q = prepareQuery(db, QStringLiteral("select count(distinct Artikel) from Artikelstamm where "
+                                                  "Artikel in (%1)")
+                                       .arg(marken.join(QStringLiteral(", "))));
+    for (int i = 0; i < gefaltet.size(); ++i)
+        q.bindValue(i, gefaltet[i]);
+    execQuery(q);
+    const bool alle = q.next() && q.value(0).toLongLong() == gefaltet.size();
+    q.finish();
+    return alle;
 }
 
 void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, int rechnung_nr)
@@ -282,10 +321,12 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
             ++anzahl;
         }
     }
-    const QSet<QString> vorhanden = VorhandeneArtikel(db, artikelListe);
-    for (const QString &artikel : std::as_const(artikelListe))
-        if (!vorhanden.contains(ArtikelVergleichsform(artikel)))
-            throw ETestException(txt("ex_5") + artikel);
+    if (!AlleArtikelVorhanden(db, artikelListe)) {
+        const QSet<QString> vorhanden = VorhandeneArtikel(db, artikelListe);
+        for (const QString &artikel : std::as_const(artikelListe))
+            if (!vorhanden.contains(ArtikelVergleichsform(artikel)))
+                throw ETestException(txt("ex_5") + artikel);
+    }
     // the keys once for the invoice: the write transaction keeps them ours
     int id = anzahl == 0 ? 0 : vorschau ? NeueIdsVorschau(anzahl) : NeueIdsPositionen(anzahl);
 

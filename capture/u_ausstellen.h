@@ -14,6 +14,7 @@
 #include <functional>
 
 class Dataset;
+class QPlainTextEdit;
 class QPushButton;
 class TErfassung;
 struct TEinstellungen;
@@ -80,6 +81,9 @@ extern const QString SQL_qry_positionen_vorhanden;
 // number is converted here (EConvertError).
 enum class TPositionsziel { Rechnung, Vorschau };
 void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, int rechnung_nr);
+
+// A header or footer memo as every saved row keeps it: each line ended by CR LF.
+QString memoText(const QPlainTextEdit *memo);
 
 // One new row of qry_re_positionen: values by column of the written table,
 // names matched ignoring case; a name the table lacks is dropped.

@@ -42,6 +42,28 @@ const QString TErfassung::SQL_qry_rechnungerfassen_loeschen =
 
 namespace {
 
+// Holds the progress bar in the footer's layout without a layout of its own:
+// showing a widget activates every layout above it, which for the bar shown
+// at each save cost more than binding all of an invoice's values. The holder
+// stays visible and keeps the bar's room; only the bar appears and goes.
+class Balkenplatz : public QWidget {
+public:
+    Balkenplatz(QProgressBar *balken, QWidget *eltern) : QWidget(eltern), m_balken(balken)
+    {
+        balken->setParent(this);
+        setSizePolicy(balken->sizePolicy());
+        setMinimumSize(balken->minimumSize());
+    }
+    QSize sizeHint() const override { return m_balken->sizeHint(); }
+    QSize minimumSizeHint() const override { return m_balken->minimumSizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { m_balken->setGeometry(rect()); }
+
+private:
+    QProgressBar *m_balken;
+};
+
 const QString kBetragsformat = QStringLiteral("0.00;-0.00");
 const QColor clTeal(0x00, 0x80, 0x80);
 
@@ -459,10 +481,6 @@ void TErfassung::bauenFuss(QWidget *parent)
     btn_position_loeschen->setToolTip(txt("sk_20"));
     pb_re = named(new QProgressBar(pnl_fuss_re), "pb_re");
     pb_re->setMinimumWidth(160);
-    // its room stays reserved, so the window does not widen when it appears
-    QSizePolicy platz = pb_re->sizePolicy();
-    platz.setRetainSizeWhenHidden(true);
-    pb_re->setSizePolicy(platz);
     pb_re->setVisible(false);
     btn_re_vorschau = knopf("btn_re_vorschau", QStringLiteral("Vorschau"), "vorschau");
     btn_rechnung_mailen = knopf("btn_rechnung_mailen", QStringLiteral("Email "), "email");
@@ -476,7 +494,7 @@ void TErfassung::bauenFuss(QWidget *parent)
     h->addSpacing(12);
     h->addWidget(btn_position_loeschen);
     h->addStretch(1);
-    h->addWidget(pb_re);
+    h->addWidget(new Balkenplatz(pb_re, pnl_fuss_re));
     h->addSpacing(12);
     h->addWidget(btn_re_vorschau);
     h->addWidget(btn_rechnung_mailen);

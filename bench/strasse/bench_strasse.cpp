@@ -3,10 +3,12 @@
 //  floor: deriving the key of the encrypted file and showing an empty window;
 //  (a) issuing a 100-position capture ("Drucken" without the print job); bare:
 //      one BEGIN IMMEDIATE transaction with the number query, the key query and
-//      the 100 row inserts, prepared once (the summary rows its triggers keep
-//      included: the file's triggers run for every writer of these rows), once
-//      through the program's driver and once through SQLite's own interface
-//      with the values bound directly, the floor of the database's work;
+//      the 100 row inserts (the summary rows its triggers keep included: the
+//      file's triggers run for every writer of these rows) and the same header
+//      and footer texts as the program's rows, once through the program's
+//      driver and once through SQLite's own interface with the values bound
+//      directly and its statements compiled once for the whole run (the
+//      driver keeps the program's too), the floor of the database's work;
 //  (b) the overview, both choices of "Rechnungen anzeigen": its first screen on
 //      the screen, against the floor; all its lines read, against the summary
 //      rows read bare through the driver; a marker and a cancellation with the
@@ -53,6 +55,7 @@
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
@@ -66,6 +69,7 @@
 #include <ctime>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -206,6 +210,7 @@ void barSpeichern(TErfassung &e, int periode)
     const QDateTime tag(e.ed_datum_re->date(), QTime(0, 0));
     const QDateTime null(QDate(1899, 12, 30), QTime(0, 0));
     const QDateTime jetzt = Clock::now();
+    const QString kopf = memoText(e.re_kopftext_re), fuss = memoText(e.re_fusstext_re);
     for (int z = 0; z < t.recordCount(); ++z) {
         const QString artikel = t.valueAt(z, sp.artikel).toString();
         if (artikel.trimmed().isEmpty())
@@ -255,8 +260,8 @@ void barSpeichern(TErfassung &e, int periode)
                                  0.0,
                                  t.valueAt(z, sp.name),
                                  t.valueAt(z, sp.zusatz),
-                                 QString(),
-                                 QString(),
+                                 kopf,
+                                 fuss,
                                  QStringLiteral("Keine Zahlung")};
         for (int i = 0; i < werte.size(); ++i)
             ins.bindValue(i, werte[i]);
@@ -270,7 +275,18 @@ void barSpeichern(TErfassung &e, int periode)
 // The same save with nothing between the values and the database: SQLite's
 // own interface on the program's connection (same file, journal and
 // durability), the values bound straight from the capture.
-void barSpeichernRoh(TErfassung &e, int periode)
+// The bare saves' statements, compiled once for all of them, as the driver
+// keeps the program's.
+struct RohAnweisungen {
+    std::vector<std::pair<QByteArray, sqlite3_stmt *>> liste;
+    ~RohAnweisungen()
+    {
+        for (auto &a : liste)
+            sqlite3_finalize(a.second);
+    }
+};
+
+void barSpeichernRoh(TErfassung &e, int periode, RohAnweisungen &anweisungen)
 {
     QSqlDatabase db = dm_datenbank->Datenbank_Verbindung.db();
     auto *h = static_cast<sqlite3 *>(db.driver()->handle().value<void *>());
@@ -280,8 +296,12 @@ void barSpeichernRoh(TErfassung &e, int periode)
             throw TvxError(QStringLiteral("sqlite: ") + QString::fromUtf8(sqlite3_errmsg(h)));
     };
     auto vorbereiten = [&](const QByteArray &sql) {
+        for (auto &a : anweisungen.liste)
+            if (a.first == sql)
+                return a.second;
         sqlite3_stmt *st = nullptr;
         pruefen(sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr), SQLITE_OK);
+        anweisungen.liste.emplace_back(sql, st);
         return st;
     };
     const QStringList spalten = zeilenSpalten();
@@ -292,11 +312,11 @@ void barSpeichernRoh(TErfassung &e, int periode)
     sqlite3_bind_int(nummerQ, 2, periode);
     pruefen(sqlite3_step(nummerQ), SQLITE_ROW);
     const int nummer = sqlite3_column_int(nummerQ, 0) + 1;
-    sqlite3_finalize(nummerQ);
+    sqlite3_reset(nummerQ);
     sqlite3_stmt *idQ = vorbereiten("SELECT MAX(ID_Artikelpositionen) FROM Artikelpositionen");
     pruefen(sqlite3_step(idQ), SQLITE_ROW);
     int id = sqlite3_column_int(idQ, 0);
-    sqlite3_finalize(idQ);
+    sqlite3_reset(idQ);
     sqlite3_stmt *ins = vorbereiten(einfuegeText(spalten).toUtf8());
     const Erfassungsspalten sp(t);
     const QByteArray tag = QDateTime(e.ed_datum_re->date(), QTime(0, 0))
@@ -330,8 +350,9 @@ void barSpeichernRoh(TErfassung &e, int periode)
         sqlite3_bind_double(ins, ++i, 0.0);
     const int iName = ++i;
     ++i; // Zusatztext1
-    text(++i, QByteArray(""));
-    text(++i, QByteArray(""));
+    const QByteArray kopf = memoText(e.re_kopftext_re).toUtf8(), fuss = memoText(e.re_fusstext_re).toUtf8();
+    text(++i, kopf);
+    text(++i, fuss);
     text(++i, QByteArray("Keine Zahlung"));
     while (i < spalten.size())
         sqlite3_bind_double(ins, ++i, 0.0);
@@ -355,8 +376,42 @@ void barSpeichernRoh(TErfassung &e, int periode)
         wert(iName + 1, t.valueAt(z, sp.zusatz));
         pruefen(sqlite3_step(ins), SQLITE_DONE);
     }
-    sqlite3_finalize(ins);
+    sqlite3_reset(ins);
     pruefen(sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+}
+
+// The three saves of a round must store the same rows, or the bare side would
+// be spared work: every column but the key, the number, the row times and the
+// article (each capture has its own) agrees with the program's invoice.
+void gleicheZeilen(const QSqlDatabase &db, int periode, int programmNummer, std::initializer_list<int> bare)
+{
+    const QSet<QString> eigene{QStringLiteral("id_artikelpositionen"), QStringLiteral("rechnung_nr"),
+                               QStringLiteral("benutzerdatum"), QStringLiteral("erfassungzeit"),
+                               QStringLiteral("artikel")};
+    auto zeilen = [&](int nummer) {
+        QSqlQuery q = prepareQuery(db, QStringLiteral("select * from Artikelpositionen where Firma = 1 and "
+                                                      "Periode_re = :p and Rechnung_nr = :n order by Position_X"));
+        q.bindValue(QStringLiteral(":p"), periode);
+        q.bindValue(QStringLiteral(":n"), nummer);
+        execQuery(q);
+        QList<QSqlRecord> r;
+        while (q.next())
+            r << q.record();
+        return r;
+    };
+    const QList<QSqlRecord> programm = zeilen(programmNummer);
+    for (int n : bare) {
+        const QList<QSqlRecord> bar = zeilen(n);
+        if (bar.size() != programm.size())
+            throw TvxError(QStringLiteral("a bare save stored %1 rows, the program %2")
+                               .arg(bar.size())
+                               .arg(programm.size()));
+        for (int z = 0; z < bar.size(); ++z)
+            for (int c = 0; c < bar[z].count(); ++c)
+                if (!eigene.contains(bar[z].fieldName(c).toLower()) && bar[z].value(c) != programm[z].value(c))
+                    throw TvxError(QStringLiteral("a bare save stored another %1 than the program")
+                                       .arg(bar[z].fieldName(c)));
+    }
 }
 
 // The least the database must read for every line: the company's summary rows
@@ -438,6 +493,7 @@ int main(int argc, char **argv)
 
         // (a) issuing: the program's save and the bare one alternate on equal captures
         QWidget seite;
+        RohAnweisungen rohAnweisungen;
         TTestumgebung umgebung;
         TTestausstellung ohneDruck;
         auto *e = new TErfassung(&seite, umgebung, ohneDruck);
@@ -447,27 +503,40 @@ int main(int argc, char **argv)
         app.processEvents();
         const int periode = e->ed_periode_re->text().toInt();
         Reihe ausstellen, ausstellenRoh;
+        // The three saves of a round (program, bare through the driver, bare
+        // through SQLite) run in each of their six orders in turn, so none of
+        // them always finds the caches as one particular other left them.
+        enum { Programm, Bar, Roh };
+        const int reihenfolgen[6][3] = {{Programm, Bar, Roh}, {Bar, Roh, Programm}, {Roh, Programm, Bar},
+                                        {Programm, Roh, Bar}, {Roh, Bar, Programm}, {Bar, Programm, Roh}};
         for (int r = 0; teil.contains(QLatin1Char('a')) && r < runden; ++r) {
-            erfassen(*e, 100, 3 * r);
-            const int vorher = RechnungsnummerErmitteln(1, periode);
-            const Zeit p = messen([&] { btn_rechnungdruckenClick(*e, e->btn_rechnungdrucken, ohneDruck); });
-            if (!dialoge.texts().isEmpty() || RechnungsnummerErmitteln(1, periode) != vorher + 1)
-                throw TvxError(QStringLiteral("save failed: ") + dialoge.texts().join(QStringLiteral(" | ")));
-            // the two bare saves take turns in going first
-            Zeit b, roh;
-            for (int k = 0; k < 2; ++k) {
-                erfassen(*e, 100, 3 * r + 1 + k);
-                if ((k + r) % 2 == 0)
-                    b = messen([&] { barSpeichern(*e, periode); });
-                else
-                    roh = messen([&] { barSpeichernRoh(*e, periode); });
-                e->ErfassungBeenden();
-                e->KopfFreigeben();
+            Zeit zeit[3];
+            int nummer[3] = {0, 0, 0};
+            for (int k = 0; k < 3; ++k) {
+                const int art = reihenfolgen[r % 6][k];
+                erfassen(*e, 100, 3 * r + k);
+                nummer[art] = RechnungsnummerErmitteln(1, periode);
+                if (art == Programm) {
+                    zeit[art] =
+                        messen([&] { btn_rechnungdruckenClick(*e, e->btn_rechnungdrucken, ohneDruck); });
+                } else {
+                    zeit[art] = messen([&] {
+                        if (art == Bar)
+                            barSpeichern(*e, periode);
+                        else
+                            barSpeichernRoh(*e, periode, rohAnweisungen);
+                    });
+                    // the program's save closes the capture itself
+                    e->ErfassungBeenden();
+                    e->KopfFreigeben();
+                }
+                if (!dialoge.texts().isEmpty() || RechnungsnummerErmitteln(1, periode) != nummer[art] + 1)
+                    throw TvxError(QStringLiteral("a save did not store its invoice: ")
+                                   + dialoge.texts().join(QStringLiteral(" | ")));
             }
-            if (RechnungsnummerErmitteln(1, periode) != vorher + 3)
-                throw TvxError(QStringLiteral("bare saves did not store their invoices"));
-            ausstellen.add(p, b);
-            ausstellenRoh.add(p, roh);
+            gleicheZeilen(db, periode, nummer[Programm], {nummer[Bar], nummer[Roh]});
+            ausstellen.add(zeit[Programm], zeit[Bar]);
+            ausstellenRoh.add(zeit[Programm], zeit[Roh]);
         }
         if (teil.contains(QLatin1Char('a'))) {
             bericht("issue 100 positions (no print job)", ausstellen, 1.2, "bare");

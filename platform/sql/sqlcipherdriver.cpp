@@ -19,6 +19,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -325,6 +326,100 @@ QDateTime dateTimeFromUtf8(const char *p, int n)
 
 // ---- result ------------------------------------------------------------------
 
+namespace {
+
+// Names and declared types of a statement's columns, one after the other: a
+// statement SQLite compiled anew after a change of the schema by another
+// program may read other columns than the record built for it.
+QByteArray spaltenSignatur(sqlite3_stmt *st)
+{
+    QByteArray s;
+    const int n = sqlite3_column_count(st);
+    for (int i = 0; i < n; ++i) {
+        const char *name = sqlite3_column_name(st, i);
+        const char *decl = sqlite3_column_decltype(st, i);
+        s.append(name ? name : "").append('\0').append(decl ? decl : "").append('\0');
+    }
+    return s;
+}
+
+// Whether a statement may change the schema (or undo a change): its first
+// word, after blanks and comments, is one of those that do.
+bool aendertSchema(const char *sql)
+{
+    const char *p = sql;
+    while (*p) {
+        if (std::isspace(static_cast<unsigned char>(*p))) {
+            ++p;
+        } else if (p[0] == '-' && p[1] == '-') {
+            while (*p && *p != '\n')
+                ++p;
+        } else if (p[0] == '/' && p[1] == '*') {
+            const char *ende = std::strstr(p + 2, "*/");
+            p = ende ? ende + 2 : p + std::strlen(p);
+        } else {
+            break;
+        }
+    }
+    QByteArray wort;
+    while (std::isalpha(static_cast<unsigned char>(*p)))
+        wort.append(char(std::toupper(static_cast<unsigned char>(*p++))));
+    for (const char *w : {"CREATE", "DROP", "ALTER", "PRAGMA", "ROLLBACK", "ATTACH", "DETACH", "REINDEX",
+                          "ANALYZE", "VACUUM"})
+        if (wort == w)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class Anweisungsvorrat {
+public:
+    struct Eintrag {
+        QByteArray text;
+        sqlite3_stmt *stmt = nullptr;
+        QSqlRecord record;
+        QVector<ColKind> kinds;
+        QByteArray signatur;
+    };
+    ~Anweisungsvorrat() { leeren(); }
+
+    // The statement stored under this text, taken out of the stock.
+    bool nehmen(const QByteArray &text, Eintrag &e)
+    {
+        for (auto i = m_eintraege.rbegin(); i != m_eintraege.rend(); ++i) {
+            if (i->text == text) {
+                e = std::move(*i);
+                m_eintraege.erase(std::next(i).base());
+                return true;
+            }
+        }
+        return false;
+    }
+    // Stores a statement no query holds any more; the one used longest ago
+    // goes when the stock is full.
+    void ablegen(Eintrag e)
+    {
+        sqlite3_reset(e.stmt);
+        sqlite3_clear_bindings(e.stmt); // the texts were read in place from buffers now gone
+        if (m_eintraege.size() >= kGroesse) {
+            sqlite3_finalize(m_eintraege.front().stmt);
+            m_eintraege.erase(m_eintraege.begin());
+        }
+        m_eintraege.push_back(std::move(e));
+    }
+    void leeren()
+    {
+        for (Eintrag &e : m_eintraege)
+            sqlite3_finalize(e.stmt);
+        m_eintraege.clear();
+    }
+
+private:
+    static constexpr size_t kGroesse = 32;
+    std::vector<Eintrag> m_eintraege; // the last stored last
+};
+
 class SqlCipherResult : public QSqlResult {
 public:
     explicit SqlCipherResult(const SqlCipherDriver *drv) : QSqlResult(drv), m_drv(drv)
@@ -341,11 +436,18 @@ public:
     void finalize()
     {
         if (m_stmt) {
-            sqlite3_finalize(m_stmt);
+            if (!m_vorratText.isEmpty() && m_drv)
+                m_drv->m_vorrat->ablegen({m_vorratText, m_stmt, m_recordFrisch, m_kinds, m_signatur});
+            else
+                sqlite3_finalize(m_stmt);
             m_stmt = nullptr;
         }
+        m_vorratText.clear();
+        m_ausVorrat = false;
+        m_aendertSchema = false;
         m_gebunden.clear();
         m_text.clear();
+        m_bitweise.clear();
     }
     // Stops reading: the rows read so far stay, the statement lets go of its locks.
     void release()
@@ -484,8 +586,19 @@ private:
             return false;
         }
         const QByteArray utf8 = query.toUtf8();
+        Anweisungsvorrat::Eintrag vorrat;
+        if (m_drv->m_vorrat->nehmen(utf8, vorrat)) {
+            m_stmt = vorrat.stmt;
+            m_record = m_recordFrisch = vorrat.record;
+            m_kinds = vorrat.kinds;
+            m_signatur = vorrat.signatur;
+            m_vorratText = utf8;
+            m_ausVorrat = true;
+            return true;
+        }
         const char *tail = utf8.constData();
         const char *end = tail + utf8.size();
+        bool einzeln = true; // no statement ran before the one kept
         while (true) {
             sqlite3_stmt *st = nullptr;
             const char *next = nullptr;
@@ -512,10 +625,14 @@ private:
                 return false;
             }
             if (more) {
+                einzeln = false;
+                const bool schema = aendertSchema(sqlite3_sql(st));
                 int s;
                 while ((s = sqlite3_step(st)) == SQLITE_ROW) {
                 }
                 sqlite3_finalize(st);
+                if (schema)
+                    m_drv->m_vorrat->leeren();
                 if (s != SQLITE_DONE) {
                     statementError(
                         TvxError::localText("pf_108", QStringLiteral("Die Anweisung ist gescheitert")), s);
@@ -525,6 +642,9 @@ private:
                 continue;
             }
             m_stmt = st;
+            m_aendertSchema = aendertSchema(sqlite3_sql(st));
+            if (einzeln && !m_aendertSchema)
+                m_vorratText = utf8;
             break;
         }
         buildRecord();
@@ -536,6 +656,8 @@ private:
         m_record.clear();
         m_kinds.clear();
         m_lengths.clear();
+        m_signatur.clear();
+        m_recordFrisch.clear();
         if (!m_stmt)
             return;
         const int n = sqlite3_column_count(m_stmt);
@@ -550,12 +672,15 @@ private:
             f.setLength(lengthOfDecl(decl));
             m_record.append(f);
         }
+        m_recordFrisch = m_record; // as built, before the first rows tell the open types
+        m_signatur = spaltenSignatur(m_stmt);
     }
 
     // Values stay bound from one run to the next: a prepared statement run for
     // many rows (an invoice's positions) rebinds only what changed. Dates and
-    // numbers are compared as they are held; texts are always bound anew (a
-    // string may share a buffer its owner changes), but into a buffer of this
+    // numbers are compared as they are held; a text only when it is the very
+    // string bound last, in a buffer of its own (one over a raw buffer its owner
+    // may change is always bound anew). Texts go into a buffer of this
     // parameter that SQLite reads in place.
     bool bindAll(const QVariantList &values)
     {
@@ -573,9 +698,16 @@ private:
             sqlite3_clear_bindings(m_stmt);
             m_gebunden.assign(size_t(want), QVariant());
             m_text.assign(size_t(want), std::string());
+            m_bitweise.assign(size_t(want), false);
         }
         for (int i = 0; i < want; ++i) {
             const QVariant &v = values[i];
+            // the very value bound last (the values all rows share): no call at all
+            if (bekannt && m_bitweise[size_t(i)]
+                && std::memcmp(static_cast<const void *>(&v), static_cast<const void *>(&m_gebunden[size_t(i)]),
+                               sizeof(QVariant))
+                       == 0)
+                continue;
             if (bekannt && unveraendert(v, m_gebunden[size_t(i)]))
                 continue;
             const int rc = bindOne(i, v);
@@ -589,8 +721,31 @@ private:
                 return false;
             }
             m_gebunden[size_t(i)] = v;
+            m_bitweise[size_t(i)] = bitweiseVergleichbar(v);
         }
         return true;
+    }
+
+    // Whether a value with the same bits as this one is the same value: numbers
+    // and dates (held in place, or in data a writer must detach from), and a
+    // text in a buffer of its own (the copy kept here shares it, so a writer
+    // detaches); not a text over someone else's raw buffer, which its owner may
+    // change in place.
+    static bool bitweiseVergleichbar(const QVariant &v)
+    {
+        switch (v.metaType().id()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::QDate:
+        case QMetaType::QDateTime:
+            return true;
+        case QMetaType::QString:
+            return static_cast<const QString *>(v.constData())->data_ptr().isMutable();
+        default:
+            return false;
+        }
     }
 
     // true when v is the value bound last, held the same way. Only kinds whose
@@ -725,9 +880,20 @@ private:
         sqlite3_reset(m_stmt);
         if (!bindAll(values))
             return false;
-        const int cols = sqlite3_column_count(m_stmt);
+        int cols = sqlite3_column_count(m_stmt);
         setSelect(cols > 0);
         const int rc = sqlite3_step(m_stmt);
+        if (m_aendertSchema)
+            m_drv->m_vorrat->leeren();
+        if (m_ausVorrat) {
+            // compiled anew by SQLite (the schema changed under it): the record follows
+            m_ausVorrat = false;
+            if ((rc == SQLITE_ROW || rc == SQLITE_DONE) && spaltenSignatur(m_stmt) != m_signatur) {
+                buildRecord();
+                cols = sqlite3_column_count(m_stmt);
+                setSelect(cols > 0);
+            }
+        }
         if (rc == SQLITE_ROW) {
             cacheRow();
         } else if (rc == SQLITE_DONE) {
@@ -831,16 +997,26 @@ private:
     bool m_done = false;
     int m_affected = -1;
     QSqlRecord m_record;
+    QSqlRecord m_recordFrisch;
     QVector<ColKind> m_kinds;
     QVector<int> m_lengths;
     // per parameter: the value SQLite holds, and the text it reads in place
     std::vector<QVariant> m_gebunden;
     std::vector<std::string> m_text;
+    std::vector<bool> m_bitweise; // the same bits mean the same value (bitweiseVergleichbar)
+    // the text the statement goes back to the stock under (empty: it is finalized)
+    QByteArray m_vorratText;
+    QByteArray m_signatur;
+    bool m_ausVorrat = false; // taken from the stock, not run since
+    bool m_aendertSchema = false;
 };
 
 // ---- driver ------------------------------------------------------------------
 
-SqlCipherDriver::SqlCipherDriver(QObject *parent) : QSqlDriver(parent) {}
+SqlCipherDriver::SqlCipherDriver(QObject *parent)
+    : QSqlDriver(parent), m_vorrat(std::make_unique<Anweisungsvorrat>())
+{
+}
 
 SqlCipherDriver::~SqlCipherDriver() { close(); }
 
@@ -1004,6 +1180,7 @@ void SqlCipherDriver::close()
     for (SqlCipherResult *r : std::as_const(m_results))
         r->driverGone();
     m_results.clear();
+    m_vorrat->leeren();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -1052,9 +1229,11 @@ bool SqlCipherDriver::rollbackTransaction()
     // Statements still reading would keep SQLite from undoing; they are done.
     for (SqlCipherResult *r : std::as_const(m_results))
         r->release();
-    return execSimple(
+    const bool ok = execSimple(
         "ROLLBACK",
         TvxError::localText("pf_123", QStringLiteral("Transaktion kann nicht zurückgesetzt werden")));
+    m_vorrat->leeren(); // a schema change undone with it
+    return ok;
 }
 
 bool SqlCipherDriver::rekey(const QString &newKey)

@@ -3,8 +3,11 @@
 #include <QSqlError>
 #include <QSet>
 
+#include <memory>
+
 struct sqlite3;
 class SqlCipherResult;
+class Anweisungsvorrat;
 
 // QtSql driver over the SQLCipher C API.
 //
@@ -13,6 +16,11 @@ class SqlCipherResult;
 // options contain "TVX_CREATE" (only the tools that build a program folder do
 // that). A wrong password, a file that is no database, a missing file and a file
 // or folder that cannot be written all fail the open, leaving the file untouched.
+//
+// Prepared statements outlive their queries: a query of a text prepared before
+// takes the compiled statement from a small stock of the connection (kept reset,
+// with nothing bound) instead of compiling it again. A statement that changes
+// the schema, and every rollback, empty the stock.
 //
 // Registered per connection: a LIKE that ignores case for every letter, and the
 // collation "LOCALE" (QCollator of the default locale) for the program's own
@@ -55,6 +63,7 @@ private:
 
     sqlite3 *m_db = nullptr;
     mutable QSet<SqlCipherResult *> m_results;
+    std::unique_ptr<Anweisungsvorrat> m_vorrat;
 };
 
 // Text of a date-time as the database stores it.

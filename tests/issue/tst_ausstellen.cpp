@@ -635,10 +635,9 @@ private slots:
         QVERIFY(!inTransaction(p.dm.Datenbank_Verbindung.db()));
     }
 
-    // All articles are checked in one look-up before a row is written: an
-    // article differing only in the case of ASCII letters counts as present
-    // (the column compares NOCASE), and of several missing ones the first in
-    // capture order is named.
+    // All articles are checked before a row is written: an article differing
+    // only in the case of ASCII letters counts as present (the column compares
+    // NOCASE), and of several missing ones the first in capture order is named.
     void articlesCheckedAtOnce_data()
     {
         QTest::addColumn<QString>("anweisung");
@@ -649,6 +648,13 @@ private slots:
                                      << txt("ex_5") + QStringLiteral("H200");
         QTest::newRow("last missing")
             << "delete from Artikelstamm where Artikel = 'IT300'" << txt("ex_5") + QStringLiteral("IT300");
+        // a row twice (its unique index dropped in the SQL console) makes up
+        // for no missing one
+        QTest::newRow("one twice, one missing")
+            << "drop index Artikelstamm_Artikel; "
+               "insert into Artikelstamm select * from Artikelstamm where Artikel = 'H200'; "
+               "delete from Artikelstamm where Artikel = 'IT300'"
+            << txt("ex_5") + QStringLiteral("IT300");
     }
     void articlesCheckedAtOnce()
     {
@@ -661,7 +667,10 @@ private slots:
         // the last row written while its article exists: only the issue checks it
         if (p.e->tbl_rechnungerfassen->state() != Dataset::State::Browse)
             p.e->tbl_rechnungerfassen->post();
-        execSql(p.dm.Datenbank_Verbindung.db(), anweisung);
+        for (const QString &a : anweisung.split(QLatin1Char(';'))) {
+            QSqlQuery q(p.dm.Datenbank_Verbindung.db()); // unprepared: the server prepares no DDL
+            execQuery(q, a);
+        }
         d.clear();
         TTestausstellung ohneDruck; // the rows are the point here, not the job
         try {

@@ -1,15 +1,19 @@
+#include "platform/core/clock.h"
 #include "platform/core/errors.h"
 #include "platform/sql/sqlcipherdriver.h"
 #include "platform/sql/sqlutil.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -280,6 +284,144 @@ private slots:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
+    }
+
+    // A text left bound is stored as it is at each run: the very string bound
+    // before is not converted again, but a string over a raw buffer whose owner
+    // changed it in place is.
+    void textsLeftBoundAreStoredAsTheyAre()
+    {
+        const QString file = makeDb(QStringLiteral("texte.db"), QStringLiteral("plimvad"));
+        QSqlDatabase db = openSqlCipher(newName(), file, QStringLiteral("plimvad"));
+        QSqlQuery ins = prepareQuery(db, QStringLiteral("INSERT INTO T (I, N) VALUES (?, ?)"));
+        QChar puffer[3] = {QLatin1Char('a'), QLatin1Char('b'), QLatin1Char('c')};
+        const QString eigen = QString::fromLatin1("xyz");
+        int i = 0;
+        auto zeile = [&] {
+            ins.bindValue(0, ++i);
+            execQuery(ins);
+        };
+        ins.bindValue(1, QString::fromRawData(puffer, 3));
+        zeile();
+        puffer[0] = QLatin1Char('z');
+        zeile();
+        ins.bindValue(1, eigen);
+        zeile();
+        zeile();
+        ins.bindValue(1, QVariant(QMetaType(QMetaType::QString)));
+        zeile();
+        QSqlQuery q(db);
+        execQuery(q, QStringLiteral("SELECT N FROM T ORDER BY I"));
+        QStringList gelesen;
+        while (q.next())
+            gelesen << (q.isNull(0) ? QStringLiteral("<null>") : q.value(0).toString());
+        QCOMPARE(gelesen, (QStringList{QStringLiteral("abc"), QStringLiteral("zbc"), QStringLiteral("xyz"),
+                                       QStringLiteral("xyz"), QStringLiteral("<null>")}));
+    }
+
+    // A statement prepared again comes compiled from the connection's stock;
+    // nothing compiled before a change of the schema (here, undone by a
+    // rollback, or by another program) is read through, and closing lets go of
+    // the file although statements were kept.
+    void preparedStatementsAreKept()
+    {
+        const QString file = makeDb(QStringLiteral("vorrat.db"), QStringLiteral("plimvad"));
+        QSqlDatabase db = openSqlCipher(newName(), file, QStringLiteral("plimvad"));
+        execSql(db, QStringLiteral("INSERT INTO T (I, N) VALUES (1, 'eins')"));
+        auto zeiger = [](const QSqlQuery &q) { return q.result()->handle().value<void *>(); };
+        const QString eine = QStringLiteral("SELECT N FROM T WHERE I = ?");
+        void *erste = nullptr;
+        for (int runde = 0; runde < 2; ++runde) {
+            QSqlQuery q = prepareQuery(db, eine);
+            if (runde == 0)
+                erste = zeiger(q);
+            else
+                QCOMPARE(zeiger(q), erste);
+            q.bindValue(0, 1);
+            execQuery(q);
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("eins"));
+        }
+        {
+            // two queries of one text at once: each its own statement
+            QSqlQuery a = prepareQuery(db, eine), b = prepareQuery(db, eine);
+            QVERIFY(zeiger(a) != zeiger(b));
+            a.bindValue(0, 1);
+            b.bindValue(0, 2);
+            execQuery(a);
+            execQuery(b);
+            QVERIFY(a.next());
+            QVERIFY(!b.next());
+        }
+
+        const QString alle = QStringLiteral("SELECT * FROM T");
+        auto spalten = [&] {
+            QSqlQuery q = prepareQuery(db, alle);
+            execQuery(q);
+            return q.record().count();
+        };
+        QCOMPARE(spalten(), 7);
+        execSql(db, QStringLiteral("ALTER TABLE T ADD COLUMN Z INTEGER"));
+        QCOMPARE(spalten(), 8);
+        QVERIFY(db.transaction());
+        execSql(db, QStringLiteral("ALTER TABLE T ADD COLUMN Y TEXT"));
+        QCOMPARE(spalten(), 9);
+        QVERIFY(db.rollback());
+        QCOMPARE(spalten(), 8);
+
+        {
+            QSqlDatabase andere = openSqlCipher(newName(), file, QStringLiteral("plimvad"));
+            execSql(andere, QStringLiteral("DROP TABLE T"));
+            execSql(andere, QStringLiteral("CREATE TABLE T (N TEXT, I INTEGER)"));
+            execSql(andere, QStringLiteral("INSERT INTO T VALUES ('zwei', 2)"));
+            andere.close();
+        }
+        QSqlQuery q = prepareQuery(db, alle);
+        execQuery(q);
+        QVERIFY(q.next());
+        QCOMPARE(q.record().count(), 2);
+        QCOMPARE(q.value(QStringLiteral("N")).toString(), QStringLiteral("zwei"));
+        QCOMPARE(q.value(QStringLiteral("I")).toInt(), 2);
+        q.finish();
+
+        auto offen = [&] {
+            int n = 0;
+            const QDir fds(QStringLiteral("/proc/self/fd"));
+            for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+                n += QFile::symLinkTarget(fds.filePath(fd)) == QFileInfo(file).canonicalFilePath();
+            return n;
+        };
+        QVERIFY(offen() > 0);
+        db.close();
+        QCOMPARE(offen(), 0);
+    }
+
+    // The clock gives the local time to the second the database stores, and
+    // moves on with the seconds although it works each second out only once.
+    void clockGivesTheLocalSecond()
+    {
+        auto sekunde = [] {
+            const QDateTime t = QDateTime::currentDateTime();
+            return QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()));
+        };
+        QDateTime vorher = sekunde();
+        QDateTime erste = Clock::now();
+        QDateTime nachher = sekunde();
+        QCOMPARE(erste.timeSpec(), Qt::LocalTime);
+        QCOMPARE(erste.time().msec(), 0);
+        QVERIFY2(vorher <= erste && erste <= nachher, qPrintable(erste.toString(Qt::ISODate)));
+        QTest::qWait(1100);
+        vorher = sekunde();
+        const QDateTime zweite = Clock::now();
+        nachher = sekunde();
+        QVERIFY2(vorher <= zweite && zweite <= nachher, qPrintable(zweite.toString(Qt::ISODate)));
+        QVERIFY(zweite > erste);
+        // a fixed clock wins, and the system clock returns when it is released
+        const QDateTime fest(QDate(2024, 6, 14), QTime(10, 30));
+        Clock::setFixed(fest);
+        QCOMPARE(Clock::now(), fest);
+        Clock::setFixed(QDateTime());
+        QVERIFY(Clock::now() >= zweite);
     }
 
     // A date is stored as its day at midnight even where the clocks skip
