@@ -88,33 +88,6 @@ QGroupBox *panel(const QString &name, const QString &title, QWidget *parent)
 }
 } // namespace
 
-namespace {
-// The window's content, scrolled only where the screen is smaller than its
-// least size: the window's least size is the content's, but never more than
-// the screen's usable area, so elsewhere nothing scrolls and nothing changes.
-class Rahmen : public QScrollArea {
-public:
-    using QScrollArea::QScrollArea;
-    QSize minimumSizeHint() const override
-    {
-        const QSize inhalt = widget() ? widget()->minimumSizeHint() : QScrollArea::minimumSizeHint();
-        const QMargins rand = ScreenFit::frameMargins(window());
-        const QSize platz = ScreenFit::availableArea(window()).size()
-                            - QSize(rand.left() + rand.right(), rand.top() + rand.bottom());
-        return inhalt.boundedTo(platz);
-    }
-
-protected:
-    // the content's least size changes as the tabs are built and translated
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (o == widget() && e->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return QScrollArea::eventFilter(o, e);
-    }
-};
-} // namespace
-
 Tfrm_main::Tfrm_main(THauptfensterTeile &teile, QWidget *parent) : QMainWindow(parent), m_teile(teile)
 {
     frm_main = this;
@@ -150,11 +123,7 @@ Tfrm_main::Tfrm_main(THauptfensterTeile &teile, QWidget *parent) : QMainWindow(p
     buildFooter(central);
     // On a screen smaller than the window's least size (a laptop at 125 %) the
     // content scrolls inside the window instead of running off the screen.
-    auto *rahmen = named(new Rahmen(this), QStringLiteral("sb_main"));
-    rahmen->setFrameShape(QFrame::NoFrame);
-    rahmen->setWidgetResizable(true);
-    rahmen->setWidget(central);
-    setCentralWidget(rahmen);
+    setCentralWidget(named(ScreenFit::scrollingContent(central, this), QStringLiteral("sb_main")));
 
     buildArtikelTab();
     buildEinstellungenTab();
