@@ -121,7 +121,9 @@ Tfrm_main::Tfrm_main(THauptfensterTeile &teile, QWidget *parent) : QMainWindow(p
     v->addWidget(pc_main, 1);
 
     buildFooter(central);
-    setCentralWidget(central);
+    // On a screen smaller than the window's least size (a laptop at 125 %) the
+    // content scrolls inside the window instead of running off the screen.
+    setCentralWidget(named(ScreenFit::scrollingContent(central, this), QStringLiteral("sb_main")));
 
     buildArtikelTab();
     buildEinstellungenTab();

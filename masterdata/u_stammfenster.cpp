@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSettings>
 #include <QStyle>
@@ -653,7 +654,13 @@ void TStammfenster::aufbauen(const QSet<QString> &mehrzeilig)
 
 void TStammfenster::bauen()
 {
-    auto *v = new QVBoxLayout(this);
+    // on a screen smaller than the window's content (or its designed least
+    // size) the content scrolls
+    auto *inhalt = new QWidget;
+    auto *aussen = new QVBoxLayout(this);
+    aussen->setContentsMargins(0, 0, 0, 0);
+    aussen->addWidget(benannt(ScreenFit::scrollingContent(inhalt, this, m_b.mindestgroesse), "sb_stamm"));
+    auto *v = new QVBoxLayout(inhalt);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
     auto *oben = new QHBoxLayout;
@@ -755,7 +762,6 @@ void TStammfenster::bauen()
     v->addWidget(unten);
 
     resize(m_b.groesse);
-    setMinimumSize(m_b.mindestgroesse);
 
     // grids
     datengitterEinrichten();

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTimer>
 #include <QWidget>
@@ -42,6 +43,13 @@ QMargins frameMargins(const QWidget *window)
     return {4, qMax(title, 24) + 4, 4, 4};
 }
 
+QSize room(const QWidget *window)
+{
+    const QRect area = availableArea(window);
+    const QMargins m = frameMargins(window);
+    return {area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom()};
+}
+
 void fit(QWidget *window)
 {
     if (!window || window->isMaximized() || window->isFullScreen())
@@ -51,11 +59,10 @@ void fit(QWidget *window)
         window->layout()->activate();
     const QRect area = availableArea(window);
     const QMargins m = frameMargins(window);
-    const QSize room(area.width() - m.left() - m.right(), area.height() - m.top() - m.bottom());
     QSize size = window->size();
     const QSize least =
         window->minimumSize().expandedTo(window->minimumSizeHint()).boundedTo(window->maximumSize());
-    size = size.boundedTo(room).expandedTo(least);
+    size = size.boundedTo(room(window)).expandedTo(least);
     if (size != window->size())
         window->resize(size);
     // the frame inside the area; a window larger than the area keeps its top-left corner visible
@@ -177,5 +184,46 @@ private:
 void widthAtLeast(QWidget *panel, int width) { panel->installEventFilter(new Mindestbreite(panel, width)); }
 
 void install(QWidget *mainWindow) { qApp->installEventFilter(new Filter(mainWindow)); }
+
+namespace {
+class Rahmen : public QScrollArea {
+public:
+    Rahmen(QWidget *parent, QSize least) : QScrollArea(parent), m_least(least) {}
+    QSize minimumSizeHint() const override
+    {
+        QSize n =
+            (widget() ? widget()->minimumSizeHint() : QScrollArea::minimumSizeHint()).expandedTo(m_least);
+        const QSize r = room(window());
+        // a scroll bar in one direction takes room in the other
+        const int balken = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        if (n.height() > r.height())
+            n.rwidth() += balken;
+        if (n.width() > r.width())
+            n.rheight() += balken;
+        return n.boundedTo(r);
+    }
+
+protected:
+    // the content's least size changes as it is built and translated
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == widget() && e->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(o, e);
+    }
+
+private:
+    QSize m_least;
+};
+} // namespace
+
+QScrollArea *scrollingContent(QWidget *content, QWidget *parent, QSize least)
+{
+    auto *rahmen = new Rahmen(parent, least);
+    rahmen->setFrameShape(QFrame::NoFrame);
+    rahmen->setWidgetResizable(true);
+    rahmen->setWidget(content);
+    return rahmen;
+}
 
 } // namespace ScreenFit

@@ -4,8 +4,10 @@
 // that has changed since a position was saved.
 #include <QMargins>
 #include <QRect>
+#include <QSize>
 
 class QObject;
+class QScrollArea;
 class QWidget;
 
 namespace ScreenFit {
@@ -19,6 +21,9 @@ QRect availableArea(const QWidget *window);
 // without decorations).
 QMargins frameMargins(const QWidget *window);
 
+// The largest size of a window whose frame fits the available area.
+QSize room(const QWidget *window);
+
 // Shrinks the window so that its frame fits the available area (never below
 // its minimum size) and moves the frame inside the area.
 void fit(QWidget *window);
@@ -30,6 +35,14 @@ void centreOn(QWidget *window, const QWidget *anchor);
 // Keeps a panel of a designed width at that width, or wider while its
 // contents cannot show whole in it (a longer caption in another language).
 void widthAtLeast(QWidget *panel, int width);
+
+// A scroll area holding a window's content that scrolls only where the screen
+// is smaller than the content's least size (a laptop at 125 %): the window's
+// least size is the content's (at least `least`, the designed one), never
+// more than the screen's usable area, so elsewhere nothing scrolls and the
+// window looks as without it. The content is never squeezed below its
+// layout's least size.
+QScrollArea *scrollingContent(QWidget *content, QWidget *parent, QSize least = {});
 
 // From now on every window of the application is fitted whenever it is shown;
 // a window shown for the first time without a position of its own is centred

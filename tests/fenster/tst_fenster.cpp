@@ -42,6 +42,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
@@ -315,14 +317,13 @@ private slots:
         QSqlDatabase::removeDatabase(QStringLiteral("pruef"));
     }
 
-    // Every window opens inside the usable screen area; windows without a
-    // parent are centred on the main window; a saved position from another
-    // screen is pulled back; the main window's least size fits the screen.
-    void windowsOpenInsideTheScreen()
+    // The main window lies inside the usable screen area, its least size fits
+    // the screen, and its footer's buttons can be reached, on a screen smaller
+    // than its content too (the content scrolls there).
+    void mainWindowInsideTheScreen()
     {
         ScopedScriptedDialogs dialoge;
-        Programm p({{QStringLiteral("Tfrm_kundenstammdaten/Left"), 4000},
-                    {QStringLiteral("Tfrm_kundenstammdaten/Top"), 3000}});
+        Programm p;
         const QRect flaeche = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY2(innerhalb(p.m->frameGeometry(), flaeche), qPrintable(QStringLiteral("%1,%2 %3x%4")
                                                                           .arg(p.m->x())
@@ -331,11 +332,32 @@ private slots:
                                                                           .arg(p.m->height())));
         QVERIFY(p.m->minimumSizeHint().width() <= flaeche.width());
         QVERIFY(p.m->minimumSizeHint().height() <= flaeche.height());
-        // the footer's buttons can be reached
-        QVERIFY(innerhalb(QRect(p.m->btn_close->mapToGlobal(QPoint(0, 0)), p.m->btn_close->size()), flaeche));
-        auto *abbruch = erfassung->btn_cancel_re;
-        QVERIFY(innerhalb(QRect(abbruch->mapToGlobal(QPoint(0, 0)), abbruch->size()), flaeche));
+        // the footer's buttons can be reached: on a screen smaller than the
+        // window's content by scrolling it, elsewhere as they are
+        auto *rahmen = p.m->findChild<QScrollArea *>(QStringLiteral("sb_main"));
+        QVERIFY(rahmen);
+        const bool klein = rahmen->widget()->minimumSizeHint().width() > rahmen->viewport()->width()
+                           || rahmen->widget()->minimumSizeHint().height() > rahmen->viewport()->height();
+        QCOMPARE(rahmen->horizontalScrollBar()->isVisible() || rahmen->verticalScrollBar()->isVisible(),
+                 klein);
+        for (QWidget *knopf :
+             {static_cast<QWidget *>(p.m->btn_close), static_cast<QWidget *>(erfassung->btn_cancel_re),
+              static_cast<QWidget *>(erfassung->btn_rechnungdrucken)}) {
+            rahmen->ensureWidgetVisible(knopf, 0, 0);
+            const QRect sichtbar(rahmen->viewport()->mapToGlobal(QPoint(0, 0)), rahmen->viewport()->size());
+            const QRect ort(knopf->mapToGlobal(QPoint(0, 0)), knopf->size());
+            QVERIFY2(innerhalb(ort, flaeche) && innerhalb(ort, sichtbar), qPrintable(knopf->objectName()));
+        }
+    }
 
+    // Every master-data window opens inside the usable screen area, centred on
+    // the main window; a saved position from another screen is pulled back.
+    void windowsOpenInsideTheScreen()
+    {
+        ScopedScriptedDialogs dialoge;
+        Programm p({{QStringLiteral("Tfrm_kundenstammdaten/Left"), 4000},
+                    {QStringLiteral("Tfrm_kundenstammdaten/Top"), 3000}});
+        const QRect flaeche = QGuiApplication::primaryScreen()->availableGeometry();
         p.m->pc_main->setCurrentWidget(p.m->ts_artikel);
         QTest::mouseClick(p.m->btn_artikel, Qt::LeftButton);
         QVERIFY(QTest::qWaitForWindowExposed(Artikelfenster()));
