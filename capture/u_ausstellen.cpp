@@ -223,12 +223,9 @@ static QSet<QString> VorhandeneArtikel(const QSqlDatabase &db, const QStringList
     constexpr int kStueck = kArtikelJeAbfrage;
     for (int von = 0; von < liste.size(); von += kStueck) {
         const int n = qMin(kStueck, int(liste.size()) - von);
-        QStringList marken;
-        for (int i = 0; i < n; ++i)
-            marken << QStringLiteral("?");
-        QSqlQuery q =
-            prepareQuery(db, QStringLiteral("select Artikel from Artikelstamm where Artikel in (%1)")
-                                 .arg(marken.join(QStringLiteral(", "))));
+        QSqlQuery q = prepareQuery(
+            db,
+            QStringLiteral("select Artikel from Artikelstamm where Artikel in (%1)").arg(sqlPlaceholders(n)));
         for (int i = 0; i < n; ++i)
             q.bindValue(i, liste[von + i]);
         execQuery(q);
@@ -255,12 +252,9 @@ static bool AlleArtikelVorhanden(const QSqlDatabase &db, const QStringList &arti
     gefaltet.erase(std::unique(gefaltet.begin(), gefaltet.end()), gefaltet.end());
     if (gefaltet.isEmpty() || gefaltet.size() > kArtikelJeAbfrage)
         return gefaltet.isEmpty();
-    QStringList marken;
-    for (int i = 0; i < gefaltet.size(); ++i)
-        marken << QStringLiteral("?");
     QSqlQuery q = prepareQuery(db, QStringLiteral("select count(distinct Artikel) from Artikelstamm where "
                                                   "Artikel in (%1)")
-                                       .arg(marken.join(QStringLiteral(", "))));
+                                       .arg(sqlPlaceholders(gefaltet.size())));
     for (int i = 0; i < gefaltet.size(); ++i)
         q.bindValue(i, gefaltet[i]);
     execQuery(q);
@@ -356,12 +350,9 @@ void PositionenUebertragen(TErfassung &e, TPositionsziel ziel, int periode_re, i
             zeile.setValue(QStringLiteral("BenutzerSession"), SessionKennung);
         zeile.setValue(QStringLiteral("ID_Artikelpositionen"), 0);
         const QStringList eingefuegteSpalten = zeile.spalten();
-        QStringList marken;
-        for (int i = 0; i < eingefuegteSpalten.size(); ++i)
-            marken << QStringLiteral("?");
         einfuegen = prepareQuery(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                          .arg(tabelle, eingefuegteSpalten.join(QStringLiteral(", ")),
-                                              marken.join(QStringLiteral(", "))));
+                                              sqlPlaceholders(eingefuegteSpalten.size())));
     }
     // where each row's own values go; -1: the written table lacks the column
     const int iPosition = zeile.index(QStringLiteral("Position_X"));

@@ -134,9 +134,6 @@ QList<Tabellenstand> DatenbankKopieren(QSqlDatabase quelle, QSqlDatabase ziel)
         for (const QString &s : spalten)
             if (!zielSpalten.contains(s))
                 throw TvxError(QStringLiteral("Die Zieldatenbank hat keine Spalte %1.%2.").arg(t, s));
-        QStringList marken;
-        for (int i = 0; i < spalten.size(); ++i)
-            marken << QStringLiteral("?");
         QSqlQuery lesen(quelle);
         lesen.setForwardOnly(true);
         execQuery(lesen, QStringLiteral("SELECT %1 FROM %2").arg(spalten.join(QStringLiteral(", ")), t));
@@ -155,7 +152,7 @@ QList<Tabellenstand> DatenbankKopieren(QSqlDatabase quelle, QSqlDatabase ziel)
         }
         QSqlQuery schreiben = prepareQuery(
             ziel, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(t, spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", "))));
+                      .arg(t, spalten.join(QStringLiteral(", ")), sqlPlaceholders(spalten.size())));
         while (lesen.next()) {
             for (int i = 0; i < spalten.size(); ++i)
                 schreiben.bindValue(i, lesen.value(i));

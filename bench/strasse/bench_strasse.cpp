@@ -167,11 +167,8 @@ QStringList zeilenSpalten()
 // The insert of one saved row: a placeholder for each of the columns.
 QString einfuegeText(const QStringList &spalten)
 {
-    QStringList marken;
-    for (int i = 0; i < spalten.size(); ++i)
-        marken << QStringLiteral("?");
     return QStringLiteral("INSERT INTO Artikelpositionen (%1) VALUES (%2)")
-        .arg(spalten.join(QStringLiteral(", ")), marken.join(QStringLiteral(", ")));
+        .arg(spalten.join(QStringLiteral(", ")), sqlPlaceholders(spalten.size()));
 }
 
 // The capture table's columns both bare saves copy into a row.

@@ -655,7 +655,6 @@ private:
     {
         m_record.clear();
         m_kinds.clear();
-        m_lengths.clear();
         m_signatur.clear();
         m_recordFrisch.clear();
         if (!m_stmt)
@@ -999,7 +998,6 @@ private:
     QSqlRecord m_record;
     QSqlRecord m_recordFrisch;
     QVector<ColKind> m_kinds;
-    QVector<int> m_lengths;
     // per parameter: the value SQLite holds, and the text it reads in place
     std::vector<QVariant> m_gebunden;
     std::vector<std::string> m_text;

@@ -17,6 +17,15 @@ QString sqlErrorText(const QSqlError &e)
     return drv + QStringLiteral(" (") + db + QLatin1Char(')');
 }
 
+QString sqlPlaceholders(int n)
+{
+    QString s;
+    s.reserve(qMax(0, 3 * n - 2));
+    for (int i = 0; i < n; ++i)
+        s += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    return s;
+}
+
 QString sqlStringLiteral(const QString &text)
 {
     QString s = text;

@@ -26,6 +26,8 @@ int execSql(const QSqlDatabase &db, const QString &sql, const QVariantMap &param
 QString sqlErrorText(const QSqlError &e);
 // A text as an SQL string literal: single quotes, inner quotes doubled.
 QString sqlStringLiteral(const QString &text);
+// n positional placeholders for a VALUES or IN list: "?, ?, ?".
+QString sqlPlaceholders(int n);
 
 // Starts a write transaction (BEGIN IMMEDIATE) only when none is active and rolls
 // it back on destruction unless commit() was called. Not copyable.
